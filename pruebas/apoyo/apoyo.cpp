@@ -1,0 +1,68 @@
+#include "pruebas/apoyo/apoyo.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "plataforma/entorno.h"
+
+namespace pruebas {
+
+CarpetaTemporal::CarpetaTemporal() {
+    std::string plantilla = (plataforma::carpeta_temporal() / "vendrasil-prueba-XXXXXX").string();
+    if (::mkdtemp(plantilla.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    }
+    ruta_ = plantilla;
+}
+
+CarpetaTemporal::~CarpetaTemporal() {
+    std::error_code ignorado;
+    // Tests may leave read-only folders behind; give write access back before removing.
+    for (auto it = std::filesystem::recursive_directory_iterator(ruta_, ignorado);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignorado)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignorado);
+    }
+    std::filesystem::remove_all(ruta_, ignorado);
+}
+
+VariableTemporal::VariableTemporal(std::string nombre, const std::optional<std::string>& valor)
+    : nombre_(std::move(nombre)), anterior_(plataforma::variable_del_proceso(nombre_)) {
+    if (valor) {
+        ::setenv(nombre_.c_str(), valor->c_str(), 1);
+    } else {
+        ::unsetenv(nombre_.c_str());
+    }
+}
+
+VariableTemporal::~VariableTemporal() {
+    if (anterior_) {
+        ::setenv(nombre_.c_str(), anterior_->c_str(), 1);
+    } else {
+        ::unsetenv(nombre_.c_str());
+    }
+}
+
+std::string leer_archivo(const std::filesystem::path& ruta) {
+    std::ifstream entrada(ruta, std::ios::binary);
+    if (!entrada) {
+        throw std::runtime_error("no se pudo leer " + ruta.string());
+    }
+    std::ostringstream contenido;
+    contenido << entrada.rdbuf();
+    return contenido.str();
+}
+
+void escribir_archivo(const std::filesystem::path& ruta, const std::string& contenido) {
+    std::filesystem::create_directories(ruta.parent_path());
+    std::ofstream salida(ruta, std::ios::binary | std::ios::trunc);
+    salida << contenido;
+    if (!salida) {
+        throw std::runtime_error("no se pudo escribir " + ruta.string());
+    }
+}
+
+}  // namespace pruebas

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pruebas {
+
+// A fresh private folder, removed with everything in it when the object goes.
+class CarpetaTemporal {
+public:
+    CarpetaTemporal();
+    ~CarpetaTemporal();
+    CarpetaTemporal(const CarpetaTemporal&) = delete;
+    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& ruta() const { return ruta_; }
+    [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& resto) const {
+        return ruta_ / resto;
+    }
+
+private:
+    std::filesystem::path ruta_;
+};
+
+// Sets (or, with none, unsets) one process environment variable for the object's lifetime.
+class VariableTemporal {
+public:
+    VariableTemporal(std::string nombre, const std::optional<std::string>& valor);
+    ~VariableTemporal();
+    VariableTemporal(const VariableTemporal&) = delete;
+    VariableTemporal& operator=(const VariableTemporal&) = delete;
+
+private:
+    std::string nombre_;
+    std::optional<std::string> anterior_;
+};
+
+// Whole-file helpers for fixtures.
+[[nodiscard]] std::string leer_archivo(const std::filesystem::path& ruta);
+void escribir_archivo(const std::filesystem::path& ruta, const std::string& contenido);
+
+}  // namespace pruebas
