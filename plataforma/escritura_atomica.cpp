@@ -1,0 +1,70 @@
+#include "plataforma/escritura_atomica.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace plataforma {
+namespace {
+
+[[noreturn]] void fallar(const std::string& que, const std::filesystem::path& ruta) {
+    throw std::system_error(errno, std::generic_category(), que + " " + ruta.string());
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int fd() const { return fd_; }
+    int cerrar() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+void escribir_atomico(const std::filesystem::path& destino, std::string_view bytes) {
+    std::string plantilla = destino.string() + ".tmp-XXXXXX";
+    Descriptor archivo(::mkostemp(plantilla.data(), O_CLOEXEC));
+    if (archivo.fd() < 0) {
+        fallar("no se pudo crear el archivo temporal junto a", destino);
+    }
+    const std::filesystem::path temporal = plantilla;
+    try {
+        while (!bytes.empty()) {
+            const ssize_t escritos = ::write(archivo.fd(), bytes.data(), bytes.size());
+            if (escritos < 0 && errno == EINTR) {
+                continue;
+            }
+            if (escritos < 0) {
+                fallar("no se pudo escribir", temporal);
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(escritos));
+        }
+        if (::fchmod(archivo.fd(), 0644) != 0 || ::fsync(archivo.fd()) != 0 ||
+            archivo.cerrar() != 0) {
+            fallar("no se pudo asentar", temporal);
+        }
+        if (::rename(temporal.c_str(), destino.c_str()) != 0) {
+            fallar("no se pudo reemplazar", destino);
+        }
+    } catch (...) {
+        std::error_code ignorado;
+        std::filesystem::remove(temporal, ignorado);
+        throw;
+    }
+}
+
+}  // namespace plataforma

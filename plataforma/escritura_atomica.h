@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace plataforma {
+
+// Writes a whole file in one step: the bytes go to a temporary sibling that is flushed to disk
+// and then renamed over the target, so readers see the old file or the new one, never a part.
+// Failures are std::system_error; the temporary sibling is removed on failure.
+void escribir_atomico(const std::filesystem::path& destino, std::string_view bytes);
+
+}  // namespace plataforma
