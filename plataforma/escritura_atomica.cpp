@@ -17,7 +17,7 @@ namespace {
 }
 
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) {
@@ -29,7 +29,7 @@ public:
     [[nodiscard]] int fd() const { return fd_; }
     int cerrar() { return ::close(std::exchange(fd_, -1)); }
 
-private:
+  private:
     int fd_;
 };
 

@@ -131,7 +131,8 @@ std::vector<std::string> informe_de_error(const std::exception& excepcion) {
         // A message of several lines stays several lines of the report.
         const std::string cierre = nombre_de_tipo(**it) + ": " + (*it)->what();
         std::size_t desde = 0;
-        for (auto fin = cierre.find('\n'); fin != std::string::npos; fin = cierre.find('\n', desde)) {
+        for (auto fin = cierre.find('\n'); fin != std::string::npos;
+             fin = cierre.find('\n', desde)) {
             lineas.push_back(cierre.substr(desde, fin - desde));
             desde = fin + 1;
         }

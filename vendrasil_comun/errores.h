@@ -12,13 +12,13 @@ namespace vendrasil_comun {
 // calls it was raised through, so both logs can write a full trace. Causes are chained with
 // std::throw_with_nested.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& mensaje);
 
     // The calls the exception passed through, outermost first; one text per frame.
     [[nodiscard]] std::vector<std::string> traza() const;
 
-private:
+  private:
     std::shared_ptr<const std::vector<void*>> direcciones_;
 };
 

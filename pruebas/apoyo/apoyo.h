@@ -8,7 +8,7 @@ namespace pruebas {
 
 // A fresh private folder, removed with everything in it when the object goes.
 class CarpetaTemporal {
-public:
+  public:
     CarpetaTemporal();
     ~CarpetaTemporal();
     CarpetaTemporal(const CarpetaTemporal&) = delete;
@@ -19,19 +19,19 @@ public:
         return ruta_ / resto;
     }
 
-private:
+  private:
     std::filesystem::path ruta_;
 };
 
 // Sets (or, with none, unsets) one process environment variable for the object's lifetime.
 class VariableTemporal {
-public:
+  public:
     VariableTemporal(std::string nombre, const std::optional<std::string>& valor);
     ~VariableTemporal();
     VariableTemporal(const VariableTemporal&) = delete;
     VariableTemporal& operator=(const VariableTemporal&) = delete;
 
-private:
+  private:
     std::string nombre_;
     std::optional<std::string> anterior_;
 };

@@ -1,9 +1,9 @@
 // Exercises the report of an exception with arbitrary messages.
+#include "vendrasil_comun/errores.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "vendrasil_comun/errores.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tamano) {
     const std::string mensaje(reinterpret_cast<const char*>(datos), tamano);

@@ -1,7 +1,6 @@
-#include "plataforma/entorno.h"
-
 #include <gtest/gtest.h>
 
+#include "plataforma/entorno.h"
 #include "pruebas/apoyo/apoyo.h"
 
 namespace {

@@ -1,9 +1,8 @@
-#include "plataforma/escritura_atomica.h"
-
 #include <gtest/gtest.h>
 
 #include <system_error>
 
+#include "plataforma/escritura_atomica.h"
 #include "pruebas/apoyo/apoyo.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "vendrasil_comun/errores.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <system_error>
 
+#include "vendrasil_comun/errores.h"
+
 // Outside the unnamed namespace so the trace can name it.
 class FallaDePrueba : public vendrasil_comun::Error {
-public:
+  public:
     using Error::Error;
 };
 
