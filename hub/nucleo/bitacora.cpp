@@ -1,0 +1,245 @@
+#include "hub/nucleo/bitacora.h"
+
+#include <QString>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "plataforma/archivo.h"
+#include "plataforma/entorno.h"
+#include "vendrasil_comun/errores.h"
+
+namespace hub::nucleo::bitacora {
+namespace {
+
+constexpr std::size_t ANCHO_DEL_NIVEL = 5;
+constexpr std::string_view FIN_DE_LINEA = "\r\n";
+constexpr std::size_t CANDIDATA_COMPARTIDA = 1;
+
+// One lock for the whole process: an append never lands in the middle of a trim.
+std::mutex& cerrojo() {
+    static std::mutex unico;
+    return unico;
+}
+
+std::string marca_de_tiempo() {
+    const std::time_t ahora = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&ahora, &local);
+    char texto[32];
+    const auto largo = std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%S", &local);
+    return {texto, largo};
+}
+
+// Every line end of the file is CR LF, also those inside a message.
+std::string con_fin_de_linea_de_windows(std::string_view texto) {
+    std::string resultado;
+    resultado.reserve(texto.size() + FIN_DE_LINEA.size());
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '\n' && (i == 0 || texto[i - 1] != '\r')) {
+            resultado += '\r';
+        }
+        resultado += texto[i];
+    }
+    return resultado;
+}
+
+std::string entrada(std::string_view mensaje, std::string_view nivel) {
+    std::string texto = marca_de_tiempo();
+    texto += ' ';
+    texto += nivel;
+    if (nivel.size() < ANCHO_DEL_NIVEL) {
+        texto.append(ANCHO_DEL_NIVEL - nivel.size(), ' ');
+    }
+    texto += ' ';
+    texto += mensaje;
+    texto += '\n';
+    return con_fin_de_linea_de_windows(texto);
+}
+
+void recortar_abierto(plataforma::Archivo& archivo) {
+    if (archivo.tamano() <= TOPE_BYTES) {
+        return;
+    }
+    const std::string bytes = archivo.leer_todo();
+    std::string_view mitad(bytes);
+    mitad.remove_prefix(bytes.size() / 2);
+    if (const auto salto = mitad.find('\n'); salto != std::string_view::npos) {
+        mitad.remove_prefix(salto + 1);
+    }
+    archivo.reemplazar_contenido(mitad);
+}
+
+plataforma::ModoDeAnexo modo_de(std::size_t candidata) {
+    return {.solo_propio = candidata == CANDIDATA_COMPARTIDA};
+}
+
+bool escribir_en(const std::filesystem::path& destino, plataforma::ModoDeAnexo modo,
+                 std::string_view texto) {
+    try {
+        std::filesystem::create_directories(destino.parent_path());
+        auto archivo = plataforma::Archivo::para_anexar(destino, modo);
+        try {
+            archivo.bloquear();
+        } catch (const std::system_error&) {
+            // Without the lock between processes the entry is still worth writing.
+        }
+        archivo.anexar(texto);
+        try {
+            recortar_abierto(archivo);
+        } catch (const std::exception&) {
+            // The entry is written; a failed trim leaves the file as it stands.
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool es_archivo_regular(const std::filesystem::path& camino, plataforma::ModoDeAnexo modo) {
+    std::error_code error;
+    const auto estado = modo.solo_propio ? std::filesystem::symlink_status(camino, error)
+                                         : std::filesystem::status(camino, error);
+    return !error && std::filesystem::is_regular_file(estado);
+}
+
+std::vector<QString> lineas_de(const QString& texto) {
+    std::vector<QString> lineas;
+    QString actual;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        const bool fin = c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+        if (!fin) {
+            actual += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n') {
+            ++i;
+        }
+        lineas.push_back(std::exchange(actual, QString()));
+    }
+    if (!actual.isEmpty()) {
+        lineas.push_back(actual);
+    }
+    return lineas;
+}
+
+std::string leer_log() {
+    const auto candidatas = detalle::candidatas();
+    for (std::size_t i = 0; i < candidatas.size(); ++i) {
+        if (es_archivo_regular(candidatas.at(i), modo_de(i))) {
+            return plataforma::Archivo::para_leer(candidatas.at(i), modo_de(i)).leer_todo();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+namespace detalle {
+
+std::array<std::filesystem::path, 2> candidatas() {
+    std::filesystem::path base;
+    if (auto appdata = plataforma::variable("APPDATA"); appdata && !appdata->empty()) {
+        base = *appdata;
+    } else {
+        base = plataforma::carpeta_personal();
+    }
+    // The temporary folder may be shared between users: the file carries the user in its name.
+    const std::string propio = "vendrasil-hub-" + plataforma::identificador_de_usuario() + ".log";
+    return {base / "Vendrasil" / "Hub" / ARCHIVO, plataforma::carpeta_temporal() / propio};
+}
+
+void recortar(const std::filesystem::path& archivo) noexcept {
+    try {
+        const std::lock_guard bloqueo(cerrojo());
+        auto abierto = plataforma::Archivo::para_reescribir(archivo);
+        recortar_abierto(abierto);
+    } catch (...) {
+        // A trim that cannot be done leaves the file as the failed step left it.
+    }
+}
+
+}  // namespace detalle
+
+void anotar(std::string_view mensaje, std::string_view nivel) noexcept {
+    try {
+        const std::string texto = entrada(mensaje, nivel);
+        const auto candidatas = detalle::candidatas();
+        const std::lock_guard bloqueo(cerrojo());
+        for (std::size_t i = 0; i < candidatas.size(); ++i) {
+            if (escribir_en(candidatas.at(i), modo_de(i), texto)) {
+                return;
+            }
+        }
+    } catch (...) {
+        // A log must never bring the program down: the entry is lost.
+    }
+}
+
+void anotar_error(std::string_view contexto, const std::exception& excepcion) noexcept {
+    try {
+        std::string mensaje(contexto);
+        mensaje += ": " + vendrasil_comun::nombre_de_tipo(excepcion) + ": " + excepcion.what();
+        mensaje += '\n';
+        mensaje += vendrasil_comun::texto_de_error(excepcion);
+        anotar(mensaje, "ERROR");
+    } catch (...) {
+        // Nothing to do: the entry is lost.
+    }
+}
+
+void anotar_error(std::string_view contexto, const std::exception_ptr& excepcion) noexcept {
+    if (!excepcion) {
+        return;
+    }
+    try {
+        std::rethrow_exception(excepcion);
+    } catch (const std::exception& e) {
+        anotar_error(contexto, e);
+    } catch (...) {
+        std::string mensaje(contexto);
+        mensaje += ": excepción de tipo desconocido\nexcepción de tipo desconocido\n";
+        anotar(mensaje, "ERROR");
+    }
+}
+
+std::optional<std::filesystem::path> ruta() noexcept {
+    try {
+        const auto candidatas = detalle::candidatas();
+        for (std::size_t i = 0; i < candidatas.size(); ++i) {
+            if (es_archivo_regular(candidatas.at(i), modo_de(i))) {
+                return candidatas.at(i);
+            }
+        }
+    } catch (...) {
+        // No place can be told: there is no log to point at.
+    }
+    return std::nullopt;
+}
+
+std::string ultimas(int lineas) noexcept {
+    try {
+        std::string bytes;
+        {
+            const std::lock_guard bloqueo(cerrojo());
+            bytes = leer_log();
+        }
+        const auto todas = lineas_de(QString::fromUtf8(bytes.data(), std::ssize(bytes)));
+        const auto total = std::ssize(todas);
+        const auto desde = lineas > 0 ? std::max<std::ptrdiff_t>(0, total - lineas)
+                                      : std::min<std::ptrdiff_t>(total, -std::ptrdiff_t{lineas});
+        QString texto;
+        for (auto i = desde; i < total; ++i) {
+            if (i > desde) {
+                texto += u'\n';
+            }
+            texto += todas.at(static_cast<std::size_t>(i));
+        }
+        return texto.toStdString();
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace hub::nucleo::bitacora
