@@ -1,0 +1,153 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QMetaMethod>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vendrasil_ui/widgets.h"
+
+namespace {
+
+namespace widgets = vendrasil_ui::widgets;
+using widgets::Boton;
+
+TEST(Etiqueta, SinRolNoLlevaPropiedadNiParte) {
+    const std::unique_ptr<QLabel> vacia(widgets::etiqueta());
+    EXPECT_TRUE(vacia->text().isEmpty());
+    EXPECT_EQ(vacia->parent(), nullptr);
+    EXPECT_TRUE(vacia->dynamicPropertyNames().isEmpty());
+    EXPECT_FALSE(vacia->wordWrap());
+
+    const std::unique_ptr<QLabel> con_texto(widgets::etiqueta(QStringLiteral("<b>Plano</b> 3")));
+    EXPECT_EQ(con_texto->text(), QStringLiteral("<b>Plano</b> 3"));
+    EXPECT_EQ(con_texto->textFormat(), Qt::AutoText);
+    EXPECT_FALSE(con_texto->property("rol").isValid());
+}
+
+TEST(Etiqueta, SoloLosRolesDeProsaParten) {
+    struct Caso {
+        QString rol;
+        bool parte;
+    };
+    const std::vector<Caso> casos = {
+        {QStringLiteral("ayuda"), true},
+        {QStringLiteral("mini"), true},
+        {QStringLiteral("sobre-acento-tenue"), true},
+        {QStringLiteral("titulo"), false},
+        {QStringLiteral("seccion"), false},
+        {QStringLiteral("Ayuda"), false},
+        {QStringLiteral("inventado"), false},
+    };
+    QWidget padre;
+    for (const auto& [rol, parte] : casos) {
+        QLabel* rotulo = widgets::etiqueta(QStringLiteral("Texto"), rol, &padre);
+        EXPECT_EQ(rotulo->parent(), &padre);
+        EXPECT_EQ(rotulo->property("rol").toString(), rol);
+        EXPECT_EQ(rotulo->wordWrap(), parte) << rol.toStdString();
+    }
+}
+
+// Lets a test ask whether anything listens to the button's clicks.
+class BotonAbierto : public Boton {
+  public:
+    using Boton::Boton;
+    using QObject::isSignalConnected;
+};
+
+TEST(Boton, PorOmisionEsPrimarioNormalYSinOrden) {
+    const BotonAbierto boton(QStringLiteral("Instalar"));
+    EXPECT_EQ(boton.text(), QStringLiteral("Instalar"));
+    EXPECT_EQ(boton.property("variante"), QVariant(QStringLiteral("primario")));
+    // The sheet compares the text "true"; a boolean property would never match it.
+    EXPECT_EQ(boton.property("grande"), QVariant(QStringLiteral("false")));
+    EXPECT_EQ(boton.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(boton.parent(), nullptr);
+    EXPECT_FALSE(boton.isSignalConnected(QMetaMethod::fromSignal(&QPushButton::clicked)));
+}
+
+TEST(Boton, CadaPulsacionLlamaALaOrdenUnaVez) {
+    QWidget padre;
+    int llamadas = 0;
+    auto* boton = new Boton(QStringLiteral("Guardar"), [&llamadas] { ++llamadas; },
+                            {.variante = QStringLiteral("exito"), .grande = true, .padre = &padre});
+    EXPECT_EQ(boton->parent(), &padre);
+    EXPECT_EQ(boton->property("variante"), QVariant(QStringLiteral("exito")));
+    EXPECT_EQ(boton->property("grande"), QVariant(QStringLiteral("true")));
+    boton->click();
+    boton->click();
+    EXPECT_EQ(llamadas, 2);
+}
+
+TEST(Boton, AceptaCadaVarianteDeLaLista) {
+    for (const auto variante : Boton::VARIANTES) {
+        const Boton boton(QStringLiteral("B"), {}, {.variante = variante});
+        EXPECT_EQ(boton.property("variante").toString(), variante);
+    }
+}
+
+TEST(Boton, UnaVarianteDesconocidaFallaSinDejarBoton) {
+    for (const QString& variante : {QStringLiteral("Primario"), QString(), QStringLiteral("EXITO"),
+                                    QStringLiteral("primario ")}) {
+        QWidget padre;
+        try {
+            const Boton boton(QStringLiteral("B"), {}, {.variante = variante, .padre = &padre});
+            ADD_FAILURE() << "aceptó " << variante.toStdString();
+        } catch (const widgets::ValorDesconocido& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "variante desconocida: '" + variante.toStdString() + "'");
+        }
+        EXPECT_TRUE(padre.children().isEmpty()) << variante.toStdString();
+    }
+}
+
+TEST(Boton, UnaOrdenQueLanzaNoCruzaQt) {
+    // The report goes through Qt's message log, which fails the test; catch it here instead.
+    static QString aviso;
+    const auto anterior = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& texto) { aviso = texto; });
+    Boton boton(QStringLiteral("B"), [] { throw std::runtime_error("sin red"); });
+    boton.click();
+    qInstallMessageHandler(anterior);
+    EXPECT_THAT(aviso.toStdString(), testing::HasSubstr("sin red"));
+}
+
+// Records, at every polish, the properties the widget carries at that moment.
+class EstiloQueAnota : public QProxyStyle {
+  public:
+    std::vector<std::string> sucesos;
+
+    void polish(QWidget* widget) override {
+        sucesos.push_back("polish " + widget->property("variante").toString().toStdString() + "/" +
+                          widget->property("grande").toString().toStdString());
+        QProxyStyle::polish(widget);
+    }
+    void unpolish(QWidget* widget) override {
+        sucesos.emplace_back("unpolish");
+        QProxyStyle::unpolish(widget);
+    }
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+};
+
+TEST(Marcar, PoneTodasLasPropiedadesYRepuleUnaVez) {
+    QPushButton boton;
+    EstiloQueAnota estilo;
+    boton.setStyle(&estilo);
+    estilo.sucesos.clear();
+    QPushButton* devuelto = widgets::detalle::marcar(
+        &boton, {{"variante", QStringLiteral("peligro")}, {"grande", QStringLiteral("true")}});
+    EXPECT_EQ(devuelto, &boton);
+    EXPECT_THAT(estilo.sucesos, testing::ElementsAre("unpolish", "polish peligro/true"));
+
+    estilo.sucesos.clear();
+    widgets::detalle::marcar(&boton, {});
+    EXPECT_THAT(estilo.sucesos, testing::ElementsAre("unpolish", "polish peligro/true"));
+    boton.setStyle(nullptr);
+}
+
+}  // namespace

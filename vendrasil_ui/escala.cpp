@@ -1,0 +1,136 @@
+#include "vendrasil_ui/escala.h"
+
+#include <QJsonValue>
+#include <QMetaType>
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace vendrasil_ui::escala {
+namespace {
+
+// The factor of the whole process; only fijar_factor changes it, always within the bounds.
+double factor_en_vigor =
+    FACTOR_MINIMO;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+constexpr double INFINITO = std::numeric_limits<double>::infinity();
+
+// An exponent with more digits than this is already far beyond any double.
+constexpr qsizetype CIFRAS_MAXIMAS_DE_EXPONENTE = 9;
+
+long long exponente_saturado(const QString& texto) {
+    if (texto.isEmpty()) {
+        return 0;
+    }
+    const bool negativo = texto.startsWith(u'-');
+    const QString cifras = texto.sliced(texto.front().isDigit() ? 0 : 1);
+    const long long magnitud = cifras.size() > CIFRAS_MAXIMAS_DE_EXPONENTE
+                                   ? std::numeric_limits<int>::max()
+                                   : cifras.toLongLong();
+    return negativo ? -magnitud : magnitud;
+}
+
+// For a decimal that no double can hold: true when it is too large, false when too small. The
+// decimal exponent of its first significant digit decides.
+bool desborda_por_arriba(const QString& mantisa, const QString& exponente) {
+    const qsizetype punto = mantisa.indexOf(u'.');
+    const qsizetype cifras_enteras = punto < 0 ? mantisa.size() : punto;
+    QString cifras = mantisa;
+    cifras.remove(u'.');
+    const qsizetype primera = cifras.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+    if (primera < 0) {
+        return false;
+    }
+    return exponente_saturado(exponente) + cifras_enteras - primera - 1 > 0;
+}
+
+// Reads a text as a number in the usual decimal notation, never in the user's locale: "1,5" is
+// not a number. inf, infinity and nan are read in any case.
+std::optional<double> numero_de_texto(const QString& texto) {
+    static const QRegularExpression forma(
+        QStringLiteral(
+            R"(^\s*([+-]?)(?:(inf|infinity)|(nan)|([0-9]+\.?[0-9]*|\.[0-9]+)(?:e([+-]?[0-9]+))?)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const auto encaje = forma.match(texto);
+    if (!encaje.hasMatch()) {
+        return std::nullopt;
+    }
+    const double signo = encaje.captured(1) == u"-" ? -1.0 : 1.0;
+    if (encaje.hasCaptured(2)) {
+        return signo * INFINITO;
+    }
+    if (encaje.hasCaptured(3)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const QString mantisa = encaje.captured(4);
+    const QString exponente = encaje.captured(5);
+    const std::string cifras =
+        (exponente.isEmpty() ? mantisa : mantisa + u'e' + exponente).toStdString();
+    double valor = 0.0;
+    const auto [fin, error] = std::from_chars(cifras.data(), cifras.data() + cifras.size(), valor);
+    if (error == std::errc::result_out_of_range) {
+        return signo * (desborda_por_arriba(mantisa, exponente) ? INFINITO : 0.0);
+    }
+    if (error != std::errc() || fin != cifras.data() + cifras.size()) {
+        return std::nullopt;
+    }
+    return signo * valor;
+}
+
+std::optional<double> numero_de(const QVariant& valor) {
+    switch (valor.typeId()) {
+        case QMetaType::Bool:
+            return valor.toBool() ? 1.0 : 0.0;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return valor.toDouble();
+        case QMetaType::QString:
+            return numero_de_texto(valor.toString());
+        case QMetaType::QJsonValue:
+            return numero_de(valor.toJsonValue().toVariant());
+        default:
+            return std::nullopt;
+    }
+}
+
+// A comparison with not-a-number is false, so the first operand stays: not-a-number ends at
+// FACTOR_MAXIMO.
+double acotar(double valor) {
+    const double sin_exceso = valor < FACTOR_MAXIMO ? valor : FACTOR_MAXIMO;
+    return FACTOR_MINIMO < sin_exceso ? sin_exceso : FACTOR_MINIMO;
+}
+
+}  // namespace
+
+double factor() {
+    return factor_en_vigor;
+}
+
+double fijar_factor(const QVariant& valor) {
+    factor_en_vigor = acotar(numero_de(valor).value_or(FACTOR_MINIMO));
+    return factor_en_vigor;
+}
+
+int escalar(int puntos) {
+    const double redondeado = std::nearbyint(static_cast<double>(puntos) * factor_en_vigor);
+    if (redondeado < 1.0) {
+        return 1;
+    }
+    if (redondeado > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(redondeado);
+}
+
+}  // namespace vendrasil_ui::escala

@@ -1,0 +1,75 @@
+#include "vendrasil_ui/widgets.h"
+
+#include <QStyle>
+#include <QtGlobal>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace vendrasil_ui::widgets {
+namespace {
+
+template <std::size_t N>
+bool pertenece(const QString& valor, const std::array<QLatin1String, N>& conjunto) {
+    return std::any_of(conjunto.begin(), conjunto.end(),
+                       [&valor](QLatin1String miembro) { return valor == miembro; });
+}
+
+// A callback's exception must not cross Qt's signal machinery; it is reported instead.
+void ejecutar_orden(const std::function<void()>& orden) {
+    try {
+        orden();
+    } catch (const std::exception& excepcion) {
+        qCritical("%s", vendrasil_comun::texto_de_error(excepcion).c_str());
+    } catch (...) {
+        qCritical("La orden del botón lanzó una excepción desconocida.");
+    }
+}
+
+void exigir_variante(const QString& variante) {
+    if (!pertenece(variante, Boton::VARIANTES)) {
+        throw ValorDesconocido("variante desconocida: '" + variante.toStdString() + "'");
+    }
+}
+
+}  // namespace
+
+namespace detalle {
+
+void marcar_propiedades(QWidget* widget, std::initializer_list<Propiedad> propiedades) {
+    for (const auto& [nombre, valor] : propiedades) {
+        widget->setProperty(nombre, valor);
+    }
+    QStyle* estilo = widget->style();
+    estilo->unpolish(widget);
+    estilo->polish(widget);
+}
+
+}  // namespace detalle
+
+QLabel* etiqueta(const QString& texto, const QString& rol, QWidget* padre) {
+    auto* rotulo = new QLabel(texto, padre);
+    if (rol.isEmpty()) {
+        return rotulo;
+    }
+    detalle::marcar(rotulo, {{"rol", rol}});
+    if (pertenece(rol, ROLES_QUE_PARTEN)) {
+        rotulo->setWordWrap(true);
+    }
+    return rotulo;
+}
+
+Boton::Boton(const QString& texto, std::function<void()> orden, const OpcionesBoton& opciones)
+    : QPushButton(texto, opciones.padre) {
+    exigir_variante(opciones.variante);
+    detalle::marcar(
+        this, {{"variante", opciones.variante},
+               {"grande", opciones.grande ? QStringLiteral("true") : QStringLiteral("false")}});
+    setCursor(Qt::PointingHandCursor);
+    if (orden) {
+        connect(this, &QPushButton::clicked, this,
+                [orden = std::move(orden)] { ejecutar_orden(orden); });
+    }
+}
+
+}  // namespace vendrasil_ui::widgets

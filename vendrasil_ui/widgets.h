@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QLabel>
+#include <QLatin1String>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+#include "vendrasil_comun/errores.h"
+
+// The pieces every window of the family is built from. They are stock Qt widgets that carry
+// dynamic properties (rol on labels, variante and grande on buttons); the application's style
+// sheet decides from those properties how each looks.
+namespace vendrasil_ui::widgets {
+
+// A value outside a fixed vocabulary (a button variant, a tone); the message names the value.
+class ValorDesconocido : public vendrasil_comun::Error {
+  public:
+    using Error::Error;
+};
+
+// The roles whose labels wrap: prose that would otherwise fix the window's minimum width.
+inline constexpr std::array<QLatin1String, 3> ROLES_QUE_PARTEN{
+    QLatin1String("mini"), QLatin1String("ayuda"), QLatin1String("sobre-acento-tenue")};
+
+namespace detalle {
+
+using Propiedad = std::pair<const char*, QString>;
+
+// Sets each dynamic property in order, then has the widget's style unpolish and polish it once
+// so that the sheet is resolved again. The only place that sets a dynamic property.
+void marcar_propiedades(QWidget* widget, std::initializer_list<Propiedad> propiedades);
+
+template <typename W>
+W* marcar(W* widget, std::initializer_list<Propiedad> propiedades) {
+    marcar_propiedades(widget, propiedades);
+    return widget;
+}
+
+}  // namespace detalle
+
+// A plain QLabel with the text as given; with a role it carries the property rol (and wraps for
+// the prose roles), without one it carries no rol property at all. Owned by padre when given.
+[[nodiscard]] QLabel* etiqueta(const QString& texto = {}, const QString& rol = {},
+                               QWidget* padre = nullptr);
+
+struct OpcionesBoton {
+    QString variante = QStringLiteral("primario");
+    bool grande = false;
+    QWidget* padre = nullptr;
+};
+
+// A push button with a variant (one of VARIANTES) and a size mark, both as dynamic properties;
+// orden, when given, runs on every click. An unknown variant fails with ValorDesconocido before
+// anything is set on the button.
+class Boton : public QPushButton {
+    Q_OBJECT
+
+  public:
+    static constexpr std::array<QLatin1String, 6> VARIANTES{
+        QLatin1String("primario"), QLatin1String("exito"),    QLatin1String("peligro"),
+        QLatin1String("neutro"),   QLatin1String("fantasma"), QLatin1String("sobre-acento")};
+
+    explicit Boton(const QString& texto, std::function<void()> orden = {},
+                   const OpcionesBoton& opciones = {});
+};
+
+}  // namespace vendrasil_ui::widgets
