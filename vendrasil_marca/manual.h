@@ -1,15 +1,369 @@
 #pragma once
 
+#include <QString>
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
-// The brand manual in code.
+#include "vendrasil/ajustes_compilacion.h"
+
+// The brand manual in code: every colour, size, institutional text and asset of the family comes
+// from here. The colour arithmetic is constexpr, so the palette below is computed by the compiler
+// from the two fixed colours of the manual.
 namespace vendrasil_marca::manual {
 
-// The brand's asset files: the folder "vendrasil_marca/activos" beside the running executable,
-// absolute with links resolved. Fixed at first use; whether it exists is not checked.
-[[nodiscard]] const std::filesystem::path& CARPETA_ACTIVOS();
+// A colour in the one form colours travel in: "#" and six upper-case hexadecimal digits.
+class ColorHex {
+  public:
+    constexpr ColorHex(int rojo, int verde, int azul)
+        : cifras_{'#',
+                  cifra(rojo / 16),
+                  cifra(rojo % 16),
+                  cifra(verde / 16),
+                  cifra(verde % 16),
+                  cifra(azul / 16),
+                  cifra(azul % 16),
+                  '\0'} {}
 
-// The brand icon file, CARPETA_ACTIVOS/"vendrasil.ico" (existence not checked).
+    [[nodiscard]] constexpr std::string_view texto() const { return {cifras_.data(), 7}; }
+    // NOLINTNEXTLINE(google-explicit-constructor): a colour is read wherever a text is.
+    constexpr operator std::string_view() const { return texto(); }
+    [[nodiscard]] const char* c_str() const { return cifras_.data(); }
+    [[nodiscard]] QString qstring() const { return QString::fromLatin1(cifras_.data(), 7); }
+
+    friend constexpr bool operator==(const ColorHex&, const ColorHex&) = default;
+    friend constexpr bool operator==(const ColorHex& color, std::string_view texto) {
+        return color.texto() == texto;
+    }
+
+  private:
+    static constexpr char cifra(int valor) {
+        return static_cast<char>(valor < 10 ? '0' + valor : 'A' + (valor - 10));
+    }
+
+    std::array<char, 8> cifras_;
+};
+
+namespace detalle {
+
+// The three channels of a colour, 0 to 255.
+struct Componentes {
+    int rojo;
+    int verde;
+    int azul;
+    friend constexpr bool operator==(const Componentes&, const Componentes&) = default;
+};
+
+// Throws std::invalid_argument naming the colour text exactly as it was passed.
+[[noreturn]] void lanzar_color_no_valido(std::string_view argumento);
+
+// Unicode White_Space, the class trimmed off both ends of a colour text.
+constexpr bool es_espacio_blanco(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The code point of the UTF-8 sequence texto[inicio, fin); 0xFFFD when it is not one.
+constexpr char32_t decodificar(std::string_view texto, std::size_t inicio, std::size_t fin) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(texto[i]); };
+    const std::size_t largo = fin - inicio;
+    const unsigned char primero = byte(inicio);
+    char32_t valor = 0;
+    if (largo == 1 && primero < 0x80) {
+        return primero;
+    }
+    if (largo == 2 && (primero & 0xE0U) == 0xC0) {
+        valor = primero & 0x1FU;
+    } else if (largo == 3 && (primero & 0xF0U) == 0xE0) {
+        valor = primero & 0x0FU;
+    } else if (largo == 4 && (primero & 0xF8U) == 0xF0) {
+        valor = primero & 0x07U;
+    } else {
+        return 0xFFFD;
+    }
+    for (std::size_t i = inicio + 1; i < fin; ++i) {
+        if ((byte(i) & 0xC0U) != 0x80) {
+            return 0xFFFD;
+        }
+        valor = (valor << 6U) | (byte(i) & 0x3FU);
+    }
+    return valor;
+}
+
+constexpr bool es_continuacion(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80;
+}
+
+// The UTF-8 text without Unicode white space at either end.
+constexpr std::string_view recortar(std::string_view texto) {
+    while (!texto.empty()) {
+        std::size_t fin = 1;
+        while (fin < texto.size() && fin < 4 && es_continuacion(texto[fin])) {
+            ++fin;
+        }
+        if (!es_espacio_blanco(decodificar(texto, 0, fin))) {
+            break;
+        }
+        texto.remove_prefix(fin);
+    }
+    while (!texto.empty()) {
+        std::size_t inicio = texto.size() - 1;
+        while (inicio > 0 && texto.size() - inicio < 4 && es_continuacion(texto[inicio])) {
+            --inicio;
+        }
+        if (!es_espacio_blanco(decodificar(texto, inicio, texto.size()))) {
+            break;
+        }
+        texto.remove_suffix(texto.size() - inicio);
+    }
+    return texto;
+}
+
+constexpr int valor_hexadecimal(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Whether the trimmed text is "#" and exactly 3 or 6 hexadecimal digits.
+constexpr bool tiene_forma_de_color(std::string_view texto) {
+    if ((texto.size() != 4 && texto.size() != 7) || texto.front() != '#') {
+        return false;
+    }
+    return std::all_of(texto.begin() + 1, texto.end(),
+                       [](char c) { return valor_hexadecimal(c) >= 0; });
+}
+
+// The channels of a colour text ("#RGB" or "#RRGGBB", either case, blanks at the ends ignored).
+constexpr Componentes componentes(std::string_view color) {
+    const std::string_view limpio = recortar(color);
+    if (!tiene_forma_de_color(limpio)) {
+        lanzar_color_no_valido(color);
+    }
+    const auto canal = [&](int i) {
+        if (limpio.size() == 4) {
+            return valor_hexadecimal(limpio[1 + i]) * 17;
+        }
+        return valor_hexadecimal(limpio[1 + 2 * i]) * 16 + valor_hexadecimal(limpio[2 + 2 * i]);
+    };
+    return {canal(0), canal(1), canal(2)};
+}
+
+// WCAG 2.0 relative luminance.
+[[nodiscard]] double luminancia(std::string_view color);
+
+// Nearest integer of a channel value in [0, 255], an exact half going to the even neighbour.
+constexpr int redondear_a_par(double x) {
+    const auto entero = static_cast<int>(x);
+    const double resto = x - entero;
+    if (resto > 0.5 || (resto == 0.5 && entero % 2 != 0)) {
+        return entero + 1;
+    }
+    return entero;
+}
+
+constexpr ColorHex leer(std::string_view color) {
+    const Componentes c = componentes(color);
+    return {c.rojo, c.verde, c.azul};
+}
+
+}  // namespace detalle
+
+// WCAG 2.0 contrast ratio of two colours, 1 to 21, the same in either order.
+[[nodiscard]] double contraste(std::string_view uno, std::string_view otro);
+
+// Mixes base towards hacia; proporcion is how much of hacia enters, clamped to [0, 1] (a
+// proportion that is not a number counts as 1). Each channel rounds half to even.
+constexpr ColorHex mezcla(std::string_view base, std::string_view hacia, double proporcion) {
+    const detalle::Componentes a = detalle::componentes(base);
+    const detalle::Componentes b = detalle::componentes(hacia);
+    const double p = std::max(0.0, std::min(1.0, proporcion));
+    const auto canal = [p](int de_base, int de_hacia) {
+        const double resto = 1.0 - p;
+        const double parte_base = de_base * resto;
+        const double parte_hacia = de_hacia * p;
+        return detalle::redondear_a_par(parte_base + parte_hacia);
+    };
+    return {canal(a.rojo, b.rojo), canal(a.verde, b.verde), canal(a.azul, b.azul)};
+}
+
+// Fixed colours: white background and the petrol-blue accent.
+inline constexpr ColorHex BLANCO = detalle::leer("#FFFFFF");
+inline constexpr ColorHex NEGRO = detalle::leer("#000000");
+inline constexpr ColorHex COLOR_FONDO = BLANCO;
+inline constexpr ColorHex COLOR_ACENTO = detalle::leer("#006666");
+
+namespace detalle {
+
+// A raw status hue tinted towards the accent and darkened a little.
+constexpr ColorHex senal(std::string_view base) {
+    return mezcla(mezcla(base, COLOR_ACENTO, 0.12), NEGRO, 0.08);
+}
+
+}  // namespace detalle
+
+// The accent family.
+inline constexpr ColorHex ACENTO_VIVO = mezcla(COLOR_ACENTO, BLANCO, 0.18);
+inline constexpr ColorHex ACENTO_OSCURO = mezcla(COLOR_ACENTO, NEGRO, 0.25);
+inline constexpr ColorHex ACENTO_PROFUNDO = mezcla(COLOR_ACENTO, NEGRO, 0.5);
+inline constexpr ColorHex ACENTO_BORDE = mezcla(COLOR_ACENTO, BLANCO, 0.7);
+inline constexpr ColorHex ACENTO_CLARO = mezcla(COLOR_ACENTO, BLANCO, 0.9);
+inline constexpr ColorHex SUPERFICIE = mezcla(COLOR_ACENTO, BLANCO, 0.96);
+inline constexpr ColorHex BORDE = mezcla(COLOR_ACENTO, BLANCO, 0.85);
+
+// Greys.
+inline constexpr ColorHex TEXTO = mezcla(NEGRO, BLANCO, 0.1);
+inline constexpr ColorHex TEXTO_SUAVE = mezcla(NEGRO, BLANCO, 0.35);
+inline constexpr ColorHex TEXTO_TENUE = mezcla(NEGRO, BLANCO, 0.44);
+inline constexpr ColorHex DESACTIVADO = mezcla(NEGRO, BLANCO, 0.75);
+
+// Status colours, their soft backgrounds and their pressed forms.
+inline constexpr ColorHex OK = detalle::senal("#1B7F4B");
+inline constexpr ColorHex AVISO = detalle::senal("#B26A00");
+inline constexpr ColorHex ERROR = detalle::senal("#B3261E");
+inline constexpr ColorHex OK_FONDO = mezcla(OK, BLANCO, 0.9);
+inline constexpr ColorHex AVISO_FONDO = mezcla(AVISO, BLANCO, 0.9);
+inline constexpr ColorHex ERROR_FONDO = mezcla(ERROR, BLANCO, 0.9);
+inline constexpr ColorHex OK_PULSADO = mezcla(OK, NEGRO, 0.15);
+inline constexpr ColorHex AVISO_PULSADO = mezcla(AVISO, NEGRO, 0.15);
+inline constexpr ColorHex ERROR_PULSADO = mezcla(ERROR, NEGRO, 0.15);
+
+// Text on the accent and the highlighter. The faint one is white mixed towards the accent.
+inline constexpr ColorHex SOBRE_ACENTO = COLOR_FONDO;
+inline constexpr ColorHex SOBRE_ACENTO_TENUE = mezcla(BLANCO, COLOR_ACENTO, 0.2);
+inline constexpr ColorHex MARCADOR_FONDO = mezcla("#FFE08A", COLOR_ACENTO, 0.06);
+inline constexpr ColorHex MARCADOR_TEXTO = mezcla(MARCADOR_FONDO, NEGRO, 0.68);
+
+struct ColorConNombre {
+    std::string_view nombre;
+    ColorHex valor;
+};
+
+// Every colour of the brand under the name of its constant. BLANCO and SOBRE_ACENTO are not
+// listed: their value is already here as COLOR_FONDO.
+inline constexpr std::array<ColorConNombre, 26> PALETA{{
+    {"COLOR_FONDO", COLOR_FONDO},
+    {"COLOR_ACENTO", COLOR_ACENTO},
+    {"ACENTO_VIVO", ACENTO_VIVO},
+    {"ACENTO_OSCURO", ACENTO_OSCURO},
+    {"ACENTO_PROFUNDO", ACENTO_PROFUNDO},
+    {"ACENTO_BORDE", ACENTO_BORDE},
+    {"ACENTO_CLARO", ACENTO_CLARO},
+    {"SUPERFICIE", SUPERFICIE},
+    {"BORDE", BORDE},
+    {"TEXTO", TEXTO},
+    {"TEXTO_SUAVE", TEXTO_SUAVE},
+    {"TEXTO_TENUE", TEXTO_TENUE},
+    {"DESACTIVADO", DESACTIVADO},
+    {"OK", OK},
+    {"AVISO", AVISO},
+    {"ERROR", ERROR},
+    {"OK_FONDO", OK_FONDO},
+    {"AVISO_FONDO", AVISO_FONDO},
+    {"ERROR_FONDO", ERROR_FONDO},
+    {"OK_PULSADO", OK_PULSADO},
+    {"AVISO_PULSADO", AVISO_PULSADO},
+    {"ERROR_PULSADO", ERROR_PULSADO},
+    {"SOBRE_ACENTO_TENUE", SOBRE_ACENTO_TENUE},
+    {"MARCADOR_FONDO", MARCADOR_FONDO},
+    {"MARCADOR_TEXTO", MARCADOR_TEXTO},
+    {"NEGRO", NEGRO},
+}};
+
+// The only interface elements whose background may be the accent. Declarative: nothing reads it.
+inline constexpr std::array<std::string_view, 6> ACENTO_PERMITIDO_DE_FONDO{
+    "botón principal", "cintillo de cabecera",    "barra de progreso",
+    "chip de estado",  "franja lateral de aviso", "fila de cabecera de tabla",
+};
+
+struct ParDeTexto {
+    std::string_view etiqueta;
+    ColorHex texto;
+    ColorHex fondo;
+};
+
+// The declared pairs of text and background colour; each must reach CONTRASTE_MINIMO.
+inline constexpr std::array<ParDeTexto, 23> PARES_DE_TEXTO{{
+    {"TEXTO", TEXTO, COLOR_FONDO},
+    {"TEXTO_SUAVE", TEXTO_SUAVE, COLOR_FONDO},
+    {"TEXTO_TENUE", TEXTO_TENUE, COLOR_FONDO},
+    {"COLOR_ACENTO", COLOR_ACENTO, COLOR_FONDO},
+    {"ACENTO_OSCURO", ACENTO_OSCURO, COLOR_FONDO},
+    {"OK", OK, COLOR_FONDO},
+    {"AVISO", AVISO, COLOR_FONDO},
+    {"ERROR", ERROR, COLOR_FONDO},
+    {"TEXTO sobre SUPERFICIE", TEXTO, SUPERFICIE},
+    {"TEXTO_TENUE sobre SUPERFICIE", TEXTO_TENUE, SUPERFICIE},
+    {"OK sobre OK_FONDO", OK, OK_FONDO},
+    {"AVISO sobre AVISO_FONDO", AVISO, AVISO_FONDO},
+    {"ERROR sobre ERROR_FONDO", ERROR, ERROR_FONDO},
+    {"ACENTO_OSCURO sobre ACENTO_CLARO", ACENTO_OSCURO, ACENTO_CLARO},
+    {"COLOR_FONDO sobre COLOR_ACENTO", COLOR_FONDO, COLOR_ACENTO},
+    {"SOBRE_ACENTO_TENUE sobre COLOR_ACENTO", SOBRE_ACENTO_TENUE, COLOR_ACENTO},
+    {"COLOR_FONDO sobre ACENTO_VIVO", COLOR_FONDO, ACENTO_VIVO},
+    {"SOBRE_ACENTO_TENUE sobre ACENTO_OSCURO", SOBRE_ACENTO_TENUE, ACENTO_OSCURO},
+    {"OK_PULSADO", OK_PULSADO, COLOR_FONDO},
+    {"AVISO_PULSADO", AVISO_PULSADO, COLOR_FONDO},
+    {"ERROR_PULSADO", ERROR_PULSADO, COLOR_FONDO},
+    {"MARCADOR_TEXTO sobre MARCADOR_FONDO", MARCADOR_TEXTO, MARCADOR_FONDO},
+    {"TEXTO sobre MARCADOR_FONDO", TEXTO, MARCADOR_FONDO},
+}};
+
+// The least contrast any declared pair may have (WCAG's figure for normal text).
+inline constexpr double CONTRASTE_MINIMO = 4.5;
+
+// Type sizes in points (the user's letter-size factor multiplies them elsewhere) and the grid.
+inline constexpr int TAM_H1 = 19;
+inline constexpr int TAM_H2 = 14;
+inline constexpr int TAM_CUERPO = 10;
+inline constexpr int TAM_MINI = 9;
+inline constexpr int UNIDAD = 4;
+inline constexpr int ESPACIO = UNIDAD * 3;
+inline constexpr int RADIO = UNIDAD * 2;
+
+// Institutional texts (UTF-8). The maker's data are settings of the build.
+inline constexpr std::string_view APP_NOMBRE = "Vendrasil";
+inline constexpr std::string_view APP_EMPRESA = vendrasil::compilacion::APP_EMPRESA;
+inline constexpr std::string_view APP_AUTOR = vendrasil::compilacion::APP_AUTOR;
+inline constexpr std::string_view APP_TELEFONO = vendrasil::compilacion::APP_TELEFONO;
+inline constexpr std::string_view APP_WEB = vendrasil::compilacion::APP_WEB;
+inline constexpr std::string_view APP_CORREO = vendrasil::compilacion::APP_CORREO;
+
+// "phone · e-mail · web".
+[[nodiscard]] const QString& APP_SOPORTE();
+// Four lines, Empresa, Web, Teléfono and Correo, joined by line feeds, none at the end.
+[[nodiscard]] const QString& BLOQUE_CONTACTO();
+// "company · phone · e-mail · web", one line.
+[[nodiscard]] const QString& AVISO_PIE();
+
+// The version of the brand library.
+inline constexpr std::string_view VERSION_MARCA = "3.0.0";
+
+// The brand's asset files: the folder "vendrasil_marca/activos" beside the running executable,
+// absolute with links resolved. Fixed at first use; whether the files exist is not checked.
+[[nodiscard]] const std::filesystem::path& CARPETA_ACTIVOS();
+[[nodiscard]] const std::filesystem::path& LOGO();
+[[nodiscard]] const std::filesystem::path& SIMBOLO();
 [[nodiscard]] const std::filesystem::path& ICONO();
 
+// True exactly when a path is given and names an existing regular file (links followed).
+[[nodiscard]] bool activo_disponible(const std::optional<std::filesystem::path>& ruta);
+
+// The text mark, "VENDRASIL": the only stand-in for a logo that cannot be shown.
+[[nodiscard]] QString marca_textual();
+
 }  // namespace vendrasil_marca::manual
+
+namespace vendrasil_marca {
+using manual::VERSION_MARCA;
+}  // namespace vendrasil_marca
