@@ -77,6 +77,10 @@ TEST(Institucional, LosActivosEstanJuntoAlEjecutable) {
     EXPECT_EQ(manual::LOGO(), manual::CARPETA_ACTIVOS() / "vendrasil-logo.png");
     EXPECT_EQ(manual::SIMBOLO(), manual::CARPETA_ACTIVOS() / "vendrasil-simbolo.png");
     EXPECT_EQ(manual::ICONO(), manual::CARPETA_ACTIVOS() / "vendrasil.ico");
+    // The build copies the artwork beside every program.
+    for (const auto& activo : {manual::LOGO(), manual::SIMBOLO(), manual::ICONO()}) {
+        EXPECT_TRUE(manual::activo_disponible(activo)) << activo;
+    }
 }
 
 TEST(Institucional, SoloUnArchivoRegularEsUnActivoDisponible) {
