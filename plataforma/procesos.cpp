@@ -1,0 +1,597 @@
+#include "plataforma/procesos.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "plataforma/entorno.h"
+
+namespace plataforma {
+namespace {
+
+[[noreturn]] void fallar_sistema(int error, const std::string& que) {
+    throw std::system_error(error, std::generic_category(), que);
+}
+
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { cerrar(); }
+    Descriptor(Descriptor&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& otro) noexcept {
+        if (this != &otro) {
+            cerrar();
+            fd_ = std::exchange(otro.fd_, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] bool abierto() const { return fd_ >= 0; }
+    void cerrar() {
+        if (fd_ >= 0) {
+            ::close(std::exchange(fd_, -1));
+        }
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+struct Tubo {
+    Descriptor lectura;
+    Descriptor escritura;
+};
+
+Tubo tubo() {
+    std::array<int, 2> extremos{};
+    if (::pipe2(extremos.data(), O_CLOEXEC) != 0) {
+        fallar_sistema(errno, "No se pudo crear un tubo entre procesos");
+    }
+    return {Descriptor(extremos[0]), Descriptor(extremos[1])};
+}
+
+void sin_bloqueo(const Descriptor& descriptor) {
+    const int banderas = ::fcntl(descriptor.fd(), F_GETFL);
+    ::fcntl(descriptor.fd(), F_SETFL, banderas | O_NONBLOCK);
+}
+
+std::string minusculas(std::string texto) {
+    std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return texto;
+}
+
+bool es_programa_de_windows(const std::filesystem::path& ruta) {
+    if (minusculas(ruta.extension().string()) != ".exe") {
+        return false;
+    }
+    std::ifstream archivo(ruta, std::ios::binary);
+    std::array<char, 2> firma{};
+    return archivo.read(firma.data(), firma.size()) && firma[0] == 'M' && firma[1] == 'Z';
+}
+
+bool ejecutable(const std::filesystem::path& ruta) {
+    struct stat datos {};
+    return ::stat(ruta.c_str(), &datos) == 0 && S_ISREG(datos.st_mode) &&
+           ::access(ruta.c_str(), X_OK) == 0;
+}
+
+// A bare program name is looked up in the absolute folders of PATH; a relative PATH entry
+// would make the program depend on the working folder.
+std::string ruta_del_programa(const std::string& nombre) {
+    if (nombre.find('/') != std::string::npos) {
+        return nombre;
+    }
+    std::istringstream carpetas(variable_del_proceso("PATH").value_or("/usr/bin:/bin"));
+    for (std::string carpeta; std::getline(carpetas, carpeta, ':');) {
+        const std::filesystem::path candidato = std::filesystem::path(carpeta) / nombre;
+        if (candidato.is_absolute() && ejecutable(candidato)) {
+            return candidato.string();
+        }
+    }
+    fallar_sistema(ENOENT, "No se encontró el programa «" + nombre + "»");
+}
+
+std::vector<std::string> orden_efectiva(const std::vector<std::string>& orden) {
+    if (orden.empty() || orden.front().empty()) {
+        throw std::invalid_argument("No se indicó ningún programa que ejecutar.");
+    }
+    if (!es_programa_de_windows(orden.front())) {
+        return orden;
+    }
+    const auto lanzador = variable_del_proceso(VARIABLE_LANZADOR);
+    if (!lanzador || lanzador->empty()) {
+        throw SinLanzador(orden.front());
+    }
+    std::vector<std::string> con_lanzador{*lanzador};
+    con_lanzador.insert(con_lanzador.end(), orden.begin(), orden.end());
+    return con_lanzador;
+}
+
+// Everything the child needs, made before the process is created: after a fork only
+// async-signal-safe calls are allowed.
+class Preparada {
+  public:
+    Preparada(const std::vector<std::string>& orden, const std::optional<Entorno>& entorno)
+        : argumentos_(orden_efectiva(orden)), programa_(ruta_del_programa(argumentos_.front())) {
+        for (auto& argumento : argumentos_) {
+            punteros_argumentos_.push_back(argumento.data());
+        }
+        punteros_argumentos_.push_back(nullptr);
+        if (entorno) {
+            for (const auto& [nombre, valor] : *entorno) {
+                variables_.push_back(nombre);
+                variables_.back().append("=").append(valor);
+            }
+            for (auto& variable : variables_) {
+                punteros_entorno_.push_back(variable.data());
+            }
+            punteros_entorno_.push_back(nullptr);
+        }
+    }
+    Preparada(const Preparada&) = delete;
+    Preparada& operator=(const Preparada&) = delete;
+
+    [[nodiscard]] const std::string& programa() const { return programa_; }
+    [[nodiscard]] const std::string& nombre() const { return argumentos_.front(); }
+    [[nodiscard]] char* const* argv() const { return punteros_argumentos_.data(); }
+    [[nodiscard]] char* const* envp() const {
+        return punteros_entorno_.empty() ? environ : punteros_entorno_.data();
+    }
+
+  private:
+    std::vector<std::string> argumentos_;
+    std::string programa_;
+    std::vector<std::string> variables_;
+    std::vector<char*> punteros_argumentos_;
+    std::vector<char*> punteros_entorno_;
+};
+
+[[noreturn]] void fallar_inicio(int error, const Preparada& preparada) {
+    fallar_sistema(error, "No se pudo iniciar «" + preparada.nombre() + "»");
+}
+
+// A started child process leader. Until it has been waited for, letting go of it ends its whole
+// group and reaps it, so no error path leaves a process running or a zombie behind.
+class Hijo {
+  public:
+    explicit Hijo(pid_t pid) : pid_(pid) {}
+    ~Hijo() {
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            int estado = 0;
+            while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    Hijo(const Hijo&) = delete;
+    Hijo& operator=(const Hijo&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+    int esperar() {
+        int estado = 0;
+        pid_t esperado = 0;
+        do {
+            esperado = ::waitpid(pid_, &estado, 0);
+        } while (esperado < 0 && errno == EINTR);
+        if (esperado < 0) {
+            fallar_sistema(errno, "No se pudo esperar al proceso");
+        }
+        pid_ = -1;
+        return WIFSIGNALED(estado) ? -WTERMSIG(estado) : WEXITSTATUS(estado);
+    }
+
+  private:
+    pid_t pid_;
+};
+
+class AccionesDeInicio {
+  public:
+    AccionesDeInicio() { ::posix_spawn_file_actions_init(&acciones_); }
+    ~AccionesDeInicio() { ::posix_spawn_file_actions_destroy(&acciones_); }
+    AccionesDeInicio(const AccionesDeInicio&) = delete;
+    AccionesDeInicio& operator=(const AccionesDeInicio&) = delete;
+    posix_spawn_file_actions_t* get() { return &acciones_; }
+
+  private:
+    posix_spawn_file_actions_t acciones_{};
+};
+
+class AtributosDeInicio {
+  public:
+    AtributosDeInicio() { ::posix_spawnattr_init(&atributos_); }
+    ~AtributosDeInicio() { ::posix_spawnattr_destroy(&atributos_); }
+    AtributosDeInicio(const AtributosDeInicio&) = delete;
+    AtributosDeInicio& operator=(const AtributosDeInicio&) = delete;
+    posix_spawnattr_t* get() { return &atributos_; }
+
+  private:
+    posix_spawnattr_t atributos_{};
+};
+
+constexpr std::array SENALES_A_RESTABLECER{SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
+
+sigset_t senales_a_restablecer() {
+    sigset_t conjunto;
+    sigemptyset(&conjunto);
+    for (const int senal : SENALES_A_RESTABLECER) {
+        sigaddset(&conjunto, senal);
+    }
+    return conjunto;
+}
+
+// The collected output of one stream; done once the writer closed it.
+struct Recogida {
+    Descriptor descriptor;
+    std::string* destino = nullptr;
+
+    // Reads what is there now; false once the stream is exhausted or failed.
+    bool leer() {
+        std::array<char, 65536> trozo{};
+        for (;;) {
+            const ssize_t leidos = ::read(descriptor.fd(), trozo.data(), trozo.size());
+            if (leidos > 0) {
+                destino->append(trozo.data(), static_cast<std::size_t>(leidos));
+                continue;
+            }
+            if (leidos < 0 && errno == EINTR) {
+                continue;
+            }
+            if (leidos < 0 && errno == EAGAIN) {
+                return true;
+            }
+            descriptor.cerrar();
+            return false;
+        }
+    }
+};
+
+// Writes to a pipe whose reader may have gone: the SIGPIPE that would end this process is
+// blocked on this thread and taken back before returning.
+ssize_t escribir_sin_sigpipe(int fd, std::string_view bytes) {
+    sigset_t tuberia;
+    sigemptyset(&tuberia);
+    sigaddset(&tuberia, SIGPIPE);
+    sigset_t anterior;
+    ::pthread_sigmask(SIG_BLOCK, &tuberia, &anterior);
+    const ssize_t escritos = ::write(fd, bytes.data(), bytes.size());
+    if (escritos < 0 && errno == EPIPE) {
+        const timespec nada{};
+        while (::sigtimedwait(&tuberia, nullptr, &nada) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+    return escritos;
+}
+
+class Vigilancia {
+  public:
+    Vigilancia(Hijo& hijo, const OpcionesEjecucion& opciones, const Preparada& preparada)
+        : hijo_(hijo), opciones_(opciones), preparada_(preparada) {
+        const auto fd = static_cast<int>(::syscall(SYS_pidfd_open, hijo.pid(), 0));
+        if (fd < 0) {
+            fallar_sistema(errno, "No se pudo vigilar el proceso");
+        }
+        fin_ = Descriptor(fd);
+        if (opciones.limite) {
+            plazo_ = std::chrono::steady_clock::now() + *opciones.limite;
+        }
+    }
+
+    Terminado seguir(Descriptor entrada, Descriptor salida, Descriptor errores) {
+        Terminado terminado;
+        std::string_view pendiente =
+            opciones_.entrada ? std::string_view(*opciones_.entrada) : std::string_view();
+        std::array<Recogida, 2> recogidas{Recogida{std::move(salida), &terminado.salida},
+                                          Recogida{std::move(errores), &terminado.errores}};
+        for (auto& recogida : recogidas) {
+            if (recogida.descriptor.abierto()) {
+                sin_bloqueo(recogida.descriptor);
+            }
+        }
+        if (entrada.abierto()) {
+            sin_bloqueo(entrada);
+        }
+        for (;;) {
+            if (entrada.abierto() && pendiente.empty()) {
+                entrada.cerrar();
+            }
+            std::array<pollfd, 4> vigilados{
+                pollfd{fin_.fd(), POLLIN, 0},
+                pollfd{recogidas[0].descriptor.fd(), POLLIN, 0},
+                pollfd{recogidas[1].descriptor.fd(), POLLIN, 0},
+                pollfd{entrada.fd(), POLLOUT, 0},
+            };
+            const int listos = ::poll(vigilados.data(), vigilados.size(), espera());
+            if (listos < 0 && errno != EINTR) {
+                fallar_sistema(errno, "No se pudo vigilar el proceso");
+            }
+            if (listos > 0) {
+                atender(vigilados, recogidas, entrada, pendiente);
+            }
+            if (listos > 0 && vigilados[0].revents != 0) {
+                // The program ended: what it wrote is in the pipes now; a process it left
+                // behind may keep them open, so take what is there and stop.
+                for (auto& recogida : recogidas) {
+                    if (recogida.descriptor.abierto()) {
+                        recogida.leer();
+                    }
+                }
+                terminado.codigo = hijo_.esperar();
+                return terminado;
+            }
+            if (opciones_.limite && std::chrono::steady_clock::now() >= plazo_) {
+                throw TiempoAgotado(preparada_.nombre(), *opciones_.limite);
+            }
+        }
+    }
+
+  private:
+    static void atender(const std::array<pollfd, 4>& vigilados, std::array<Recogida, 2>& recogidas,
+                        const Descriptor& entrada, std::string_view& pendiente) {
+        for (std::size_t i = 0; i < recogidas.size(); ++i) {
+            if (vigilados.at(i + 1).revents != 0) {
+                recogidas.at(i).leer();
+            }
+        }
+        if (vigilados[3].revents == 0) {
+            return;
+        }
+        const ssize_t escritos = escribir_sin_sigpipe(entrada.fd(), pendiente);
+        if (escritos > 0) {
+            pendiente.remove_prefix(static_cast<std::size_t>(escritos));
+        } else if (!(escritos < 0 && (errno == EAGAIN || errno == EINTR))) {
+            pendiente = {};  // the program closed its input: the rest is not wanted
+        }
+    }
+
+    [[nodiscard]] int espera() const {
+        if (!opciones_.limite) {
+            return -1;
+        }
+        const auto resta =
+            std::chrono::ceil<std::chrono::milliseconds>(plazo_ - std::chrono::steady_clock::now());
+        return static_cast<int>(
+            std::clamp<std::chrono::milliseconds::rep>(resta.count(), 0, 60'000));
+    }
+
+    Hijo& hijo_;
+    const OpcionesEjecucion& opciones_;
+    const Preparada& preparada_;
+    Descriptor fin_;
+    std::chrono::steady_clock::time_point plazo_;  // only with a limit
+};
+
+void comprobar_accion(int error) {
+    if (error != 0) {
+        fallar_sistema(error, "No se pudo preparar el inicio del proceso");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string en_segundos(std::chrono::milliseconds limite) {
+    const auto segundos = std::chrono::ceil<std::chrono::seconds>(limite).count();
+    return std::to_string(segundos) + (segundos == 1 ? " segundo" : " segundos");
+}
+
+}  // namespace
+
+TiempoAgotado::TiempoAgotado(const std::string& programa, std::chrono::milliseconds limite)
+    : std::runtime_error("«" + programa + "» no terminó en " + en_segundos(limite) +
+                         " y se detuvo junto con los procesos que había iniciado.") {}
+
+SinLanzador::SinLanzador(const std::string& programa)
+    : std::runtime_error("No se puede ejecutar el programa de Windows «" + programa +
+                         "»: la variable de entorno " + VARIABLE_LANZADOR +
+                         " no nombra el programa que lo ejecuta en este sistema.") {}
+
+Terminado ejecutar(const std::vector<std::string>& orden, const OpcionesEjecucion& opciones) {
+    const Preparada preparada(orden, opciones.entorno);
+    AccionesDeInicio acciones;
+    AtributosDeInicio atributos;
+    Tubo entrada;
+    Tubo salida;
+    Tubo errores;
+    if (opciones.entrada) {
+        entrada = tubo();
+        comprobar_accion(
+            ::posix_spawn_file_actions_adddup2(acciones.get(), entrada.lectura.fd(), 0));
+    } else {
+        comprobar_accion(
+            ::posix_spawn_file_actions_addopen(acciones.get(), 0, "/dev/null", O_RDONLY, 0));
+    }
+    if (opciones.capturar) {
+        salida = tubo();
+        errores = tubo();
+        comprobar_accion(
+            ::posix_spawn_file_actions_adddup2(acciones.get(), salida.escritura.fd(), 1));
+        comprobar_accion(
+            ::posix_spawn_file_actions_adddup2(acciones.get(), errores.escritura.fd(), 2));
+    }
+    comprobar_accion(::posix_spawn_file_actions_addclosefrom_np(acciones.get(), 3));
+    if (opciones.carpeta) {
+        comprobar_accion(
+            ::posix_spawn_file_actions_addchdir_np(acciones.get(), opciones.carpeta->c_str()));
+    }
+    const sigset_t por_omision = senales_a_restablecer();
+    sigset_t ninguna;
+    sigemptyset(&ninguna);
+    comprobar_accion(::posix_spawnattr_setpgroup(atributos.get(), 0));
+    comprobar_accion(::posix_spawnattr_setsigdefault(atributos.get(), &por_omision));
+    comprobar_accion(::posix_spawnattr_setsigmask(atributos.get(), &ninguna));
+    comprobar_accion(::posix_spawnattr_setflags(
+        atributos.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, preparada.programa().c_str(), acciones.get(),
+                                    atributos.get(), preparada.argv(), preparada.envp());
+    if (error != 0) {
+        fallar_inicio(error, preparada);
+    }
+    Hijo hijo(pid);
+    entrada.lectura.cerrar();
+    salida.escritura.cerrar();
+    errores.escritura.cerrar();
+    Vigilancia vigilancia(hijo, opciones, preparada);
+    return vigilancia.seguir(std::move(entrada.escritura), std::move(salida.lectura),
+                             std::move(errores.lectura));
+}
+
+namespace {
+
+// What the intermediate process and the started program tell the caller through the start
+// pipe: the program's id, or the error number of a failed step.
+struct Aviso {
+    char tipo;  // 'P': pid, 'E': error
+    int valor;
+};
+
+[[noreturn]] void avisar_y_salir(int fd, char tipo, int valor) {
+    const Aviso aviso{tipo, valor};
+    [[maybe_unused]] const ssize_t escritos = ::write(fd, &aviso, sizeof aviso);
+    ::_exit(127);
+}
+
+// Runs in the grandchild, after fork: only async-signal-safe calls.
+[[noreturn]] void convertirse_en_programa(const Preparada& preparada,
+                                          const OpcionesDesprendido& opciones, int nulo,
+                                          int aviso) {
+    if (::setsid() < 0) {
+        avisar_y_salir(aviso, 'E', errno);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        // dup2 onto itself would keep the close-on-start mark.
+        const int hecho = fd == nulo ? ::fcntl(fd, F_SETFD, 0) : ::dup2(nulo, fd);
+        if (hecho < 0) {
+            avisar_y_salir(aviso, 'E', errno);
+        }
+    }
+    if (opciones.carpeta && ::chdir(opciones.carpeta->c_str()) != 0) {
+        avisar_y_salir(aviso, 'E', errno);
+    }
+    struct sigaction por_omision {};
+    por_omision.sa_handler = SIG_DFL;
+    for (const int senal : SENALES_A_RESTABLECER) {
+        ::sigaction(senal, &por_omision, nullptr);
+    }
+    sigset_t ninguna;
+    sigemptyset(&ninguna);
+    ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
+    // Everything above 2 closes when the program starts; the start pipe stays open until then
+    // so that a failure can still be told.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        avisar_y_salir(aviso, 'E', errno);
+    }
+    ::execve(preparada.programa().c_str(), preparada.argv(), preparada.envp());
+    avisar_y_salir(aviso, 'E', errno);
+}
+
+}  // namespace
+
+int iniciar_desprendido(const std::vector<std::string>& orden,
+                        const OpcionesDesprendido& opciones) {
+    const Preparada preparada(orden, opciones.entorno);
+    const Descriptor nulo(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nulo.abierto()) {
+        fallar_sistema(errno, "No se pudo abrir /dev/null");
+    }
+    Tubo aviso = tubo();
+    // The intermediate process starts the program and ends at once, so the program is adopted
+    // by the system and never waits as a zombie of ours.
+    const pid_t intermedio = ::fork();
+    if (intermedio < 0) {
+        fallar_inicio(errno, preparada);
+    }
+    if (intermedio == 0) {
+        const pid_t nieto = ::fork();
+        if (nieto < 0) {
+            avisar_y_salir(aviso.escritura.fd(), 'E', errno);
+        }
+        if (nieto == 0) {
+            convertirse_en_programa(preparada, opciones, nulo.fd(), aviso.escritura.fd());
+        }
+        const Aviso pid{'P', nieto};
+        [[maybe_unused]] const ssize_t escritos = ::write(aviso.escritura.fd(), &pid, sizeof pid);
+        ::_exit(0);
+    }
+    aviso.escritura.cerrar();
+    int estado = 0;
+    while (::waitpid(intermedio, &estado, 0) < 0 && errno == EINTR) {
+    }
+    int pid = -1;
+    int error = 0;
+    for (;;) {
+        Aviso leido{};
+        const ssize_t leidos = ::read(aviso.lectura.fd(), &leido, sizeof leido);
+        if (leidos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (leidos != static_cast<ssize_t>(sizeof leido)) {
+            break;
+        }
+        if (leido.tipo == 'P') {
+            pid = leido.valor;
+        } else {
+            error = leido.valor;
+        }
+    }
+    if (error != 0 || pid < 0) {
+        fallar_inicio(error != 0 ? error : ECHILD, preparada);
+    }
+    return pid;
+}
+
+bool vivo(int pid) {
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
+        return false;
+    }
+    // A process that ended but was not yet waited for still answers kill.
+    std::ifstream estado("/proc/" + std::to_string(pid) + "/stat");
+    std::string linea;
+    if (!std::getline(estado, linea)) {
+        return true;
+    }
+    const auto cierre = linea.rfind(')');
+    return cierre == std::string::npos || cierre + 2 >= linea.size() ||
+           (linea[cierre + 2] != 'Z' && linea[cierre + 2] != 'X');
+}
+
+Entorno entorno_actual() {
+    Entorno entorno;
+    for (char** variable = environ; *variable != nullptr; ++variable) {  // NOLINT
+        const std::string_view texto(*variable);
+        const auto igual = texto.find('=');
+        if (igual != std::string_view::npos) {
+            entorno.emplace(std::string(texto.substr(0, igual)),
+                            std::string(texto.substr(igual + 1)));
+        }
+    }
+    return entorno;
+}
+
+}  // namespace plataforma

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Starting programs. A program is always started from an argument vector, never through a
+// command shell, so no argument can change what runs. A Windows program (a file whose name ends
+// in .exe and whose bytes begin with "MZ") cannot run here: it is handed, as first argument, to
+// the program named by the environment variable VENDRASIL_LANZADOR_EXE.
+namespace plataforma {
+
+// Name of the variable that names the program which runs Windows programs here.
+inline constexpr const char* VARIABLE_LANZADOR = "VENDRASIL_LANZADOR_EXE";
+
+// A full environment: name to value.
+using Entorno = std::map<std::string, std::string, std::less<>>;
+
+// The program ran past its time limit; it and every process of its group were ended.
+class TiempoAgotado : public std::runtime_error {
+  public:
+    TiempoAgotado(const std::string& programa, std::chrono::milliseconds limite);
+};
+
+// A Windows program was asked for and VENDRASIL_LANZADOR_EXE names no program to run it.
+class SinLanzador : public std::runtime_error {
+  public:
+    explicit SinLanzador(const std::string& programa);
+};
+
+struct OpcionesEjecucion {
+    // None: wait as long as it takes.
+    std::optional<std::chrono::milliseconds> limite{};
+    // None: the caller's working folder.
+    std::optional<std::filesystem::path> carpeta{};
+    // None: the caller's environment.
+    std::optional<Entorno> entorno{};
+    // Bytes given on standard input; none: standard input is the null device.
+    std::optional<std::string> entrada{};
+    // Collect standard output and standard error; otherwise they are the caller's.
+    bool capturar = false;
+};
+
+struct Terminado {
+    // The exit code; minus the signal number when a signal ended the program.
+    int codigo = 0;
+    std::string salida;
+    std::string errores;
+};
+
+// Runs the program orden[0] with the arguments that follow in a process group of its own and
+// waits for it. When the limit passes, the whole group is ended and TiempoAgotado is raised. A
+// program that cannot be started raises std::system_error (or SinLanzador) at once; a non-zero
+// exit code is a normal result. Descriptors other than 0, 1 and 2 are never inherited.
+[[nodiscard]] Terminado ejecutar(const std::vector<std::string>& orden,
+                                 const OpcionesEjecucion& opciones = {});
+
+struct OpcionesDesprendido {
+    std::optional<std::filesystem::path> carpeta{};
+    std::optional<Entorno> entorno{};
+};
+
+// Starts orden[0] with the arguments that follow in a session of its own, with the null device
+// as standard input, output and error and no other descriptor, and returns its process id
+// without waiting. It is nobody's child here: it outlives the caller and leaves no zombie. A
+// program that cannot be started raises at once, as in ejecutar.
+int iniciar_desprendido(const std::vector<std::string>& orden,
+                        const OpcionesDesprendido& opciones = {});
+
+// Whether a process with this id exists and has not ended.
+[[nodiscard]] bool vivo(int pid);
+
+// The whole environment of this process.
+[[nodiscard]] Entorno entorno_actual();
+
+}  // namespace plataforma

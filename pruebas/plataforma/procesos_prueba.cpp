@@ -1,0 +1,281 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "plataforma/procesos.h"
+#include "pruebas/apoyo/apoyo.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Processes of a group that have not ended (zombies waiting for their reaper have ended).
+std::set<int> vivos_del_grupo(int grupo) {
+    std::set<int> vivos;
+    for (const auto& entrada : fs::directory_iterator("/proc")) {
+        const std::string nombre = entrada.path().filename().string();
+        if (nombre.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream archivo(entrada.path() / "stat");
+        std::string linea;
+        if (!std::getline(archivo, linea)) {
+            continue;
+        }
+        std::istringstream resto(linea.substr(linea.rfind(')') + 2));
+        char estado = 0;
+        int padre = 0;
+        int su_grupo = 0;
+        resto >> estado >> padre >> su_grupo;
+        if (su_grupo == grupo && estado != 'Z' && estado != 'X') {
+            vivos.insert(std::stoi(nombre));
+        }
+    }
+    return vivos;
+}
+
+// Waits a bounded while for a condition that another process brings about.
+template <typename Condicion>
+bool llega(Condicion condicion) {
+    for (int intento = 0; intento < 200; ++intento) {
+        if (condicion()) {
+            return true;
+        }
+        std::this_thread::sleep_for(25ms);
+    }
+    return condicion();
+}
+
+std::set<std::string> descriptores_de(int pid) {
+    std::set<std::string> nombres;
+    for (const auto& entrada : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        nombres.insert(entrada.path().filename().string());
+    }
+    return nombres;
+}
+
+// A descriptor that a careless start would hand on to the child.
+class DescriptorHeredable {
+  public:
+    DescriptorHeredable() : fd_(::open("/dev/null", O_RDONLY)) {}
+    ~DescriptorHeredable() { ::close(fd_); }
+    DescriptorHeredable(const DescriptorHeredable&) = delete;
+    DescriptorHeredable& operator=(const DescriptorHeredable&) = delete;
+    [[nodiscard]] int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+void programa_de_windows(const fs::path& ruta) {
+    pruebas::escribir_archivo(ruta, std::string("MZ\x90\0", 4) + "resto de un PE");
+}
+
+TEST(Ejecutar, DevuelveElCodigoLaSalidaYLosErroresSinPasarPorUnaConsola) {
+    plataforma::OpcionesEjecucion opciones{.entrada = "dato de entrada", .capturar = true};
+    const auto hecho =
+        plataforma::ejecutar({"/bin/sh", "-c", R"(cat; printf '|%s|' "$1" "$2" >&2; exit 3)", "sh",
+                              "a b; ls", "$(id) *"},
+                             opciones);
+    EXPECT_EQ(hecho.codigo, 3);
+    EXPECT_EQ(hecho.salida, "dato de entrada");
+    EXPECT_EQ(hecho.errores, "|a b; ls||$(id) *|");
+}
+
+TEST(Ejecutar, UnaSenalDaSuNumeroNegativo) {
+    const auto hecho = plataforma::ejecutar({"/bin/sh", "-c", "kill -TERM $$"});
+    EXPECT_EQ(hecho.codigo, -SIGTERM);
+}
+
+TEST(Ejecutar, UsaSuEntornoYSuCarpetaYNoHeredaDescriptores) {
+    const pruebas::CarpetaTemporal carpeta;
+    const DescriptorHeredable heredable;
+    const std::string guion =
+        "echo \"$SOLO_ESTA\" \"${HOME:-sin casa}\"; pwd; test -e /proc/$$/fd/" +
+        std::to_string(heredable.fd()) + " && echo heredado";
+    const auto hecho = plataforma::ejecutar({"/bin/sh", "-c", guion},
+                                            {.carpeta = carpeta.ruta(),
+                                             .entorno = plataforma::Entorno{{"SOLO_ESTA", "sí"}},
+                                             .capturar = true});
+    EXPECT_EQ(hecho.salida, "sí sin casa\n" + fs::canonical(carpeta.ruta()).string() + "\n");
+}
+
+TEST(Ejecutar, ElTiempoAgotadoTerminaTodoElGrupo) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto archivo_pid = carpeta / "pid";
+    // The child stays behind in the background, as an installer's helper would.
+    const std::string guion = "echo $$ > '" + archivo_pid.string() + "'; sleep 60 & sleep 60";
+    try {
+        (void)plataforma::ejecutar({"/bin/sh", "-c", guion}, {.limite = 300ms});
+        FAIL() << "no se agotó el tiempo";
+    } catch (const plataforma::TiempoAgotado& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "«/bin/sh» no terminó en 1 segundo y se detuvo junto con los procesos que "
+                  "había iniciado.");
+    }
+    const int grupo = std::stoi(pruebas::leer_archivo(archivo_pid));
+    EXPECT_TRUE(llega([&] { return vivos_del_grupo(grupo).empty(); }));
+}
+
+TEST(Ejecutar, SinTiempoAgotadoLosHijosQueQuedanNoSeTocan) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto archivo_pid = carpeta / "pid";
+    const std::string guion = "sleep 30 & echo $! > '" + archivo_pid.string() + "'; exit 0";
+    const auto hecho = plataforma::ejecutar({"/bin/sh", "-c", guion}, {.limite = 10s});
+    EXPECT_EQ(hecho.codigo, 0);
+    const int quedado = std::stoi(pruebas::leer_archivo(archivo_pid));
+    EXPECT_TRUE(plataforma::vivo(quedado));
+    ::kill(quedado, SIGKILL);
+}
+
+struct CasoDeInicio {
+    const char* nombre;
+    std::function<std::vector<std::string>(const fs::path& carpeta)> orden;
+    std::optional<std::string> lanzador;
+    std::string mensaje;  // what the error says, or the output when it runs
+};
+
+class Inicio : public testing::TestWithParam<CasoDeInicio> {};
+
+TEST_P(Inicio, ErroresDeInicioYProgramasDeWindows) {
+    const auto& caso = GetParam();
+    const pruebas::CarpetaTemporal carpeta;
+    const pruebas::VariableTemporal lanzador(plataforma::VARIABLE_LANZADOR, caso.lanzador);
+    const auto orden = caso.orden(carpeta.ruta());
+    std::string texto;
+    try {
+        texto = plataforma::ejecutar(orden, {.capturar = true}).salida;
+    } catch (const std::exception& error) {
+        texto = error.what();
+    }
+    std::string desprendido;
+    try {
+        const int pid = plataforma::iniciar_desprendido(orden);
+        desprendido = "iniciado";
+        ::kill(pid, SIGKILL);
+    } catch (const std::exception& error) {
+        desprendido = error.what();
+    }
+    EXPECT_NE(texto.find(caso.mensaje), std::string::npos) << texto;
+    if (caso.mensaje.starts_with("No ")) {
+        EXPECT_EQ(desprendido, texto) << "el inicio desprendido informa igual y en el acto";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Inicio,
+    testing::Values(
+        CasoDeInicio{"ProgramaInexistente",
+                     [](const fs::path&) { return std::vector<std::string>{"no-existe-xyz"}; },
+                     std::nullopt, "No se encontró el programa «no-existe-xyz»"},
+        CasoDeInicio{"ArchivoNoEjecutable",
+                     [](const fs::path& c) {
+                         pruebas::escribir_archivo(c / "texto", "hola");
+                         return std::vector<std::string>{(c / "texto").string()};
+                     },
+                     std::nullopt, "No se pudo iniciar «"},
+        CasoDeInicio{"WindowsSinLanzador",
+                     [](const fs::path& c) {
+                         programa_de_windows(c / "Setup.EXE");
+                         return std::vector<std::string>{(c / "Setup.EXE").string()};
+                     },
+                     std::nullopt, "No se puede ejecutar el programa de Windows «"},
+        CasoDeInicio{"WindowsConLanzadorVacio",
+                     [](const fs::path& c) {
+                         programa_de_windows(c / "x.exe");
+                         return std::vector<std::string>{(c / "x.exe").string()};
+                     },
+                     std::string(), "la variable de entorno VENDRASIL_LANZADOR_EXE no nombra"},
+        CasoDeInicio{
+            "WindowsPorElLanzador",
+            [](const fs::path& c) {
+                programa_de_windows(c / "con blancos.exe");
+                return std::vector<std::string>{(c / "con blancos.exe").string(), "/VERYSILENT"};
+            },
+            std::string("/bin/echo"), "con blancos.exe /VERYSILENT\n"},
+        CasoDeInicio{
+            "NativoLlamadoExeCorreSolo",
+            [](const fs::path& c) {
+                fs::copy_file("/bin/echo", c / "herramienta.exe");
+                return std::vector<std::string>{(c / "herramienta.exe").string(), "directo"};
+            },
+            std::nullopt, "directo\n"}),
+    [](const testing::TestParamInfo<CasoDeInicio>& info) { return info.param.nombre; });
+
+TEST(Desprendido, SobreviveASuPadreEnSuSesionYSoloConLosDescriptoresCeroAlDos) {
+    std::array<int, 2> tubo{};
+    ASSERT_EQ(::pipe(tubo.data()), 0);
+    const pid_t padre = ::fork();
+    ASSERT_GE(padre, 0);
+    if (padre == 0) {
+        // The parent to be left: it holds a descriptor the program must not inherit.
+        ::close(tubo[0]);
+        const DescriptorHeredable heredable;
+        int pid = -1;
+        try {
+            pid = plataforma::iniciar_desprendido({"/bin/sleep", "30"});
+        } catch (...) {
+        }
+        [[maybe_unused]] const auto escritos = ::write(tubo[1], &pid, sizeof pid);
+        ::_exit(0);
+    }
+    ::close(tubo[1]);
+    int pid = -1;
+    ASSERT_EQ(::read(tubo[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+    ::close(tubo[0]);
+    int estado = 0;
+    ::waitpid(padre, &estado, 0);
+    ASSERT_GT(pid, 0);
+
+    EXPECT_TRUE(plataforma::vivo(pid));
+    EXPECT_EQ(::getsid(pid), pid);
+    EXPECT_EQ(descriptores_de(pid), (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/0"), "/dev/null");
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(llega([&] { return !plataforma::vivo(pid); }));
+}
+
+TEST(Desprendido, UsaSuEntornoYSuCarpeta) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto salida = carpeta / "salida";
+    (void)plataforma::iniciar_desprendido(
+        {"/bin/sh", "-c",
+         "echo \"$SOLO_ESTA ${HOME:-sin casa}\" > .tmp; pwd >> .tmp; mv .tmp salida"},
+        {.carpeta = carpeta.ruta(), .entorno = plataforma::Entorno{{"SOLO_ESTA", "sí"}}});
+    ASSERT_TRUE(llega([&] { return fs::exists(salida); }));
+    EXPECT_EQ(pruebas::leer_archivo(salida),
+              "sí sin casa\n" + fs::canonical(carpeta.ruta()).string() + "\n");
+}
+
+TEST(Desprendido, UnaCarpetaInexistenteFallaEnElActo) {
+    EXPECT_THROW((void)plataforma::iniciar_desprendido({"/bin/true"},
+                                                       {.carpeta = "/no/existe/esta/carpeta"}),
+                 std::system_error);
+}
+
+TEST(Vivo, DistingueVivosTerminadosYSinEsperar) {
+    EXPECT_TRUE(plataforma::vivo(::getpid()));
+    EXPECT_FALSE(plataforma::vivo(0));
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        ::_exit(0);
+    }
+    EXPECT_TRUE(llega([&] { return !plataforma::vivo(hijo); })) << "un zombi ya terminó";
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    EXPECT_FALSE(plataforma::vivo(hijo));
+}
+
+}  // namespace
