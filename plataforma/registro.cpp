@@ -1,0 +1,434 @@
+#include "plataforma/registro.h"
+
+#include <unistd.h>
+
+#include <QString>
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "plataforma/entorno.h"
+#include "plataforma/escritura_atomica.h"
+
+namespace plataforma::registro {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view ARCHIVO_DE_VALORES = "valores.json";
+
+class CategoriaWindows final : public std::error_category {
+  public:
+    [[nodiscard]] const char* name() const noexcept override { return "windows"; }
+    [[nodiscard]] std::string message(int codigo) const override {
+        switch (codigo) {
+            case NO_ENCONTRADO:
+                return "El sistema no puede encontrar el archivo especificado.";
+            case ACCESO_DENEGADO:
+                return "Acceso denegado.";
+            case DATOS_INVALIDOS:
+                return "Los datos no son válidos.";
+            case PARAMETRO_INCORRECTO:
+                return "El parámetro no es correcto.";
+            case NO_HAY_MAS:
+                return "No hay más datos disponibles.";
+            case REGISTRO_DANADO:
+                return "El Registro está dañado.";
+            default:
+                return "Error de Windows " + std::to_string(codigo) + ".";
+        }
+    }
+};
+
+// A failure of the file system, told in Windows codes where Windows has one for it.
+[[noreturn]] void fallar_por(const std::error_code& codigo, const std::string& que) {
+    if (codigo == std::errc::no_such_file_or_directory || codigo == std::errc::not_a_directory) {
+        detalle::fallar(NO_ENCONTRADO, que);
+    }
+    if (codigo == std::errc::permission_denied || codigo == std::errc::operation_not_permitted) {
+        detalle::fallar(ACCESO_DENEGADO, que);
+    }
+    throw std::system_error(codigo, que);
+}
+
+std::string unir(std::string_view base, const std::string& nombre) {
+    std::string ruta(base);
+    if (!ruta.empty()) {
+        ruta += '\\';
+    }
+    ruta += nombre;
+    return ruta;
+}
+
+// The sub-folders of a key's folder, in the registry's enumeration order: by folded name.
+std::vector<std::string> subcarpetas(const fs::path& carpeta, const std::string& que) {
+    std::error_code codigo;
+    fs::directory_iterator it(carpeta, codigo);
+    if (codigo) {
+        fallar_por(codigo, que);
+    }
+    std::vector<std::pair<std::string, std::string>> nombres;
+    for (; it != fs::directory_iterator(); it.increment(codigo)) {
+        std::error_code es_carpeta;
+        if (it->is_directory(es_carpeta)) {
+            std::string nombre = it->path().filename().string();
+            nombres.emplace_back(detalle::plegar(nombre), std::move(nombre));
+        }
+    }
+    if (codigo) {
+        fallar_por(codigo, que);
+    }
+    std::sort(nombres.begin(), nombres.end());
+    std::vector<std::string> ordenados;
+    ordenados.reserve(nombres.size());
+    for (auto& [plegado, nombre] : nombres) {
+        ordenados.push_back(std::move(nombre));
+    }
+    return ordenados;
+}
+
+// The sub-folder of `carpeta` whose name equals `nombre` without regard to letter case.
+std::optional<fs::path> subcarpeta(const fs::path& carpeta, const std::string& nombre,
+                                   const std::string& que) {
+    std::error_code codigo;
+    if (fs::is_directory(carpeta / nombre, codigo)) {
+        return carpeta / nombre;
+    }
+    const std::string buscado = detalle::plegar(nombre);
+    for (const auto& candidato : subcarpetas(carpeta, que)) {
+        if (detalle::plegar(candidato) == buscado) {
+            return carpeta / candidato;
+        }
+    }
+    return std::nullopt;
+}
+
+fs::path carpeta_de_la_clave(const fs::path& base, std::string_view ruta_base,
+                             std::string_view ruta) {
+    fs::path carpeta = base;
+    std::string que(ruta_base);
+    for (const auto& nombre : detalle::partes(ruta)) {
+        que = unir(que, nombre);
+        if (!detalle::nombre_admisible(nombre)) {
+            detalle::fallar(NO_ENCONTRADO, que);
+        }
+        auto encontrada = subcarpeta(carpeta, nombre, que);
+        if (!encontrada) {
+            detalle::fallar(NO_ENCONTRADO, que);
+        }
+        carpeta = std::move(*encontrada);
+    }
+    if (::access(carpeta.c_str(), R_OK | X_OK) != 0) {
+        fallar_por(std::error_code(errno, std::generic_category()), que);
+    }
+    return carpeta;
+}
+
+// The values of a key as stored; an empty object when the key has none.
+json leer_valores(const fs::path& carpeta, const std::string& que) {
+    const fs::path archivo = carpeta / ARCHIVO_DE_VALORES;
+    std::ifstream entrada(archivo, std::ios::binary);
+    if (!entrada) {
+        std::error_code codigo;
+        if (!fs::exists(archivo, codigo) && !codigo) {
+            return json::object();
+        }
+        fallar_por(std::error_code(errno, std::generic_category()), que);
+    }
+    std::ostringstream texto;
+    texto << entrada.rdbuf();
+    json valores = json::parse(texto.str(), nullptr, false);
+    if (!valores.is_object()) {
+        detalle::fallar(REGISTRO_DANADO, que);
+    }
+    return valores;
+}
+
+std::optional<Tipo> tipo_por_nombre(std::string_view nombre) {
+    for (const Tipo tipo : {Tipo::cadena, Tipo::cadena_expandible, Tipo::dword, Tipo::qword}) {
+        if (nombre_de_tipo(tipo) == nombre) {
+            return tipo;
+        }
+    }
+    return std::nullopt;
+}
+
+Valor valor_guardado(const json& guardado, const std::string& que) {
+    if (!guardado.is_object()) {
+        detalle::fallar(DATOS_INVALIDOS, que);
+    }
+    const auto tipo = tipo_por_nombre(guardado.value("tipo", ""));
+    const auto dato = guardado.find("dato");
+    if (!tipo || dato == guardado.end()) {
+        detalle::fallar(DATOS_INVALIDOS, que);
+    }
+    if (*tipo == Tipo::cadena || *tipo == Tipo::cadena_expandible) {
+        if (!dato->is_string()) {
+            detalle::fallar(DATOS_INVALIDOS, que);
+        }
+        return Valor{*tipo, dato->get<std::string>(), 0};
+    }
+    const std::uint64_t tope = *tipo == Tipo::dword ? std::numeric_limits<std::uint32_t>::max()
+                                                    : std::numeric_limits<std::uint64_t>::max();
+    if (!dato->is_number_unsigned() &&
+        !(dato->is_number_integer() && dato->get<std::int64_t>() >= 0)) {
+        detalle::fallar(DATOS_INVALIDOS, que);
+    }
+    const auto numero = dato->get<std::uint64_t>();
+    if (numero > tope) {
+        detalle::fallar(DATOS_INVALIDOS, que);
+    }
+    return Valor{*tipo, {}, numero};
+}
+
+json valor_a_guardar(const Valor& valor) {
+    json guardado = json::object();
+    guardado["tipo"] = nombre_de_tipo(valor.tipo);
+    if (valor.tipo == Tipo::cadena || valor.tipo == Tipo::cadena_expandible) {
+        guardado["dato"] = valor.texto;
+    } else {
+        guardado["dato"] = valor.numero;
+    }
+    return guardado;
+}
+
+class ClaveEnArchivos final : public Clave {
+  public:
+    ClaveEnArchivos(fs::path carpeta, std::string ruta)
+        : carpeta_(std::move(carpeta)), ruta_(std::move(ruta)) {}
+
+    [[nodiscard]] std::unique_ptr<Clave> abrir(std::string_view ruta) const override {
+        auto carpeta = carpeta_de_la_clave(carpeta_, ruta_, ruta);
+        std::string visible = ruta_;
+        for (const auto& nombre : detalle::partes(ruta)) {
+            visible = unir(visible, nombre);
+        }
+        return std::make_unique<ClaveEnArchivos>(std::move(carpeta), std::move(visible));
+    }
+
+    [[nodiscard]] std::uint32_t contar_subclaves() const override {
+        return static_cast<std::uint32_t>(subclaves().size());
+    }
+
+    [[nodiscard]] std::string nombre_de_subclave(std::uint32_t indice) const override {
+        const auto& nombres = subclaves();
+        if (indice >= nombres.size()) {
+            detalle::fallar(NO_HAY_MAS, ruta_);
+        }
+        return nombres[indice];
+    }
+
+    [[nodiscard]] Valor valor(std::string_view nombre) const override {
+        const std::string que = unir(ruta_, std::string(nombre));
+        if (!valores_) {
+            valores_ = leer_valores(carpeta_, ruta_);
+        }
+        const std::string buscado = detalle::plegar(nombre);
+        for (const auto& [guardado, dato] : valores_->items()) {
+            if (detalle::plegar(guardado) == buscado) {
+                return valor_guardado(dato, que);
+            }
+        }
+        detalle::fallar(NO_ENCONTRADO, que);
+    }
+
+  private:
+    // The sub-keys are listed once per open key: enumerating by index then costs nothing more,
+    // and, as on Windows, keys added while a walk runs may be missed.
+    const std::vector<std::string>& subclaves() const {
+        if (!subclaves_) {
+            subclaves_ = subcarpetas(carpeta_, ruta_);
+        }
+        return *subclaves_;
+    }
+
+    fs::path carpeta_;
+    std::string ruta_;
+    mutable std::optional<std::vector<std::string>> subclaves_;
+    mutable std::optional<json> valores_;
+};
+
+}  // namespace
+
+const std::error_category& categoria_windows() {
+    static const CategoriaWindows categoria;
+    return categoria;
+}
+
+std::error_code error_windows(int codigo) {
+    return {codigo, categoria_windows()};
+}
+
+std::string nombre_del_error(const std::error_code& codigo) {
+    if (codigo.category() == categoria_windows()) {
+        switch (codigo.value()) {
+            case NO_ENCONTRADO:
+                return "NoEncontrado";
+            case ACCESO_DENEGADO:
+                return "AccesoDenegado";
+            case NO_HAY_MAS:
+                return "NoHayMas";
+            case REGISTRO_DANADO:
+                return "RegistroDanado";
+            default:
+                break;
+        }
+    }
+    return "ErrorDelSistema";
+}
+
+std::string_view nombre_de_raiz(Raiz raiz) {
+    return raiz == Raiz::usuario_actual ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
+Raiz raiz_por_nombre(std::string_view nombre) {
+    for (const Raiz raiz : {Raiz::usuario_actual, Raiz::maquina_local}) {
+        if (nombre_de_raiz(raiz) == nombre) {
+            return raiz;
+        }
+    }
+    detalle::fallar(PARAMETRO_INCORRECTO, std::string(nombre));
+}
+
+std::string_view nombre_de_tipo(Tipo tipo) {
+    switch (tipo) {
+        case Tipo::cadena:
+            return "REG_SZ";
+        case Tipo::cadena_expandible:
+            return "REG_EXPAND_SZ";
+        case Tipo::dword:
+            return "REG_DWORD";
+        case Tipo::qword:
+            return "REG_QWORD";
+    }
+    return "REG_NONE";
+}
+
+Valor Valor::cadena(std::string texto) {
+    return {Tipo::cadena, std::move(texto), 0};
+}
+Valor Valor::cadena_expandible(std::string texto) {
+    return {Tipo::cadena_expandible, std::move(texto), 0};
+}
+Valor Valor::dword(std::uint32_t numero) {
+    return {Tipo::dword, {}, numero};
+}
+Valor Valor::qword(std::uint64_t numero) {
+    return {Tipo::qword, {}, numero};
+}
+
+RegistroEnArchivos::RegistroEnArchivos(fs::path carpeta) : carpeta_(std::move(carpeta)) {}
+
+std::unique_ptr<Clave> RegistroEnArchivos::abrir(Raiz raiz, std::string_view ruta) const {
+    const std::string colmena(nombre_de_raiz(raiz));
+    auto base = carpeta_de_la_clave(carpeta_, "", colmena);
+    return ClaveEnArchivos(std::move(base), colmena).abrir(ruta);
+}
+
+void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
+                                       const std::vector<std::pair<std::string, Valor>>& valores) {
+    fs::path carpeta = carpeta_ / std::string(nombre_de_raiz(raiz));
+    std::string que(nombre_de_raiz(raiz));
+    const auto nombres = detalle::partes(ruta);
+    if (nombres.empty()) {
+        detalle::fallar(PARAMETRO_INCORRECTO, que);
+    }
+    std::error_code codigo;
+    fs::create_directories(carpeta, codigo);
+    if (codigo) {
+        fallar_por(codigo, que);
+    }
+    for (const auto& nombre : nombres) {
+        que = unir(que, nombre);
+        if (!detalle::nombre_admisible(nombre)) {
+            detalle::fallar(PARAMETRO_INCORRECTO, que);
+        }
+        auto existente = subcarpeta(carpeta, nombre, que);
+        carpeta = existente ? std::move(*existente) : carpeta / nombre;
+        fs::create_directory(carpeta, codigo);
+        if (codigo) {
+            fallar_por(codigo, que);
+        }
+    }
+    json guardados = leer_valores(carpeta, que);
+    for (const auto& [nombre, valor] : valores) {
+        const std::string plegado = detalle::plegar(nombre);
+        for (auto it = guardados.begin(); it != guardados.end();) {
+            it = detalle::plegar(it.key()) == plegado ? guardados.erase(it) : std::next(it);
+        }
+        guardados[nombre] = valor_a_guardar(valor);
+    }
+    std::string bytes;
+    try {
+        bytes = guardados.dump(2) + "\n";
+    } catch (const json::type_error&) {
+        detalle::fallar(PARAMETRO_INCORRECTO, que);
+    }
+    plataforma::escribir_atomico(carpeta / ARCHIVO_DE_VALORES, bytes);
+}
+
+void RegistroEnArchivos::borrar_clave(Raiz raiz, std::string_view ruta) {
+    const std::string colmena(nombre_de_raiz(raiz));
+    if (detalle::partes(ruta).empty()) {
+        detalle::fallar(PARAMETRO_INCORRECTO, colmena);
+    }
+    const auto clave_de_colmena = carpeta_de_la_clave(carpeta_, "", colmena);
+    const auto carpeta = carpeta_de_la_clave(clave_de_colmena, colmena, ruta);
+    std::error_code codigo;
+    fs::remove_all(carpeta, codigo);
+    if (codigo) {
+        fallar_por(codigo, unir(colmena, std::string(ruta)));
+    }
+}
+
+fs::path carpeta_del_registro() {
+    if (auto carpeta = variable_del_proceso("VENDRASIL_REGISTRO"); carpeta && !carpeta->empty()) {
+        return *carpeta;
+    }
+    return carpeta_personal() / ".local" / "share" / "vendrasil" / "registro";
+}
+
+std::unique_ptr<RegistroEscribible> del_sistema() {
+    return std::make_unique<RegistroEnArchivos>(carpeta_del_registro());
+}
+
+namespace detalle {
+
+std::string plegar(std::string_view nombre) {
+    return QString::fromUtf8(nombre.data(), static_cast<qsizetype>(nombre.size()))
+        .toCaseFolded()
+        .toStdString();
+}
+
+std::vector<std::string> partes(std::string_view ruta) {
+    std::vector<std::string> nombres;
+    while (!ruta.empty()) {
+        const auto corte = ruta.find('\\');
+        const auto nombre = ruta.substr(0, corte);
+        if (!nombre.empty()) {
+            nombres.emplace_back(nombre);
+        }
+        if (corte == std::string_view::npos) {
+            break;
+        }
+        ruta.remove_prefix(corte + 1);
+    }
+    return nombres;
+}
+
+bool nombre_admisible(std::string_view nombre) {
+    return !nombre.empty() && nombre != "." && nombre != ".." &&
+           nombre.find('/') == std::string_view::npos &&
+           nombre.find('\0') == std::string_view::npos;
+}
+
+void fallar(int codigo, const std::string& que) {
+    throw std::system_error(error_windows(codigo), que);
+}
+
+}  // namespace detalle
+}  // namespace plataforma::registro
