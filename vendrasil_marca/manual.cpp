@@ -1,6 +1,9 @@
 #include "vendrasil_marca/manual.h"
 
+#include <QCoreApplication>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -154,6 +157,222 @@ bool activo_disponible(const std::optional<std::filesystem::path>& ruta) {
 
 QString marca_textual() {
     return utf8(APP_NOMBRE).toUpper();
+}
+
+namespace {
+
+template <std::size_t N>
+QStringList cadena(std::string_view principal, const std::array<std::string_view, N>& respaldos) {
+    QStringList familias{utf8(principal)};
+    for (const auto respaldo : respaldos) {
+        familias.append(utf8(respaldo));
+    }
+    return familias;
+}
+
+QStringList respaldos_de(const QStringList& cadena_entera) {
+    return cadena_entera.mid(1);
+}
+
+// What the process knows of its installed families, and who may be asked. The cache holds only
+// an answer that was not empty.
+struct Tipografia {
+    std::mutex cerrojo;
+    Familias vistas;
+    std::map<std::string, ConsultaDeFamilias, std::less<>> consultas;
+};
+
+Tipografia& tipografia() {
+    static Tipografia estado;
+    return estado;
+}
+
+}  // namespace
+
+QStringList cadena_titulo() {
+    return cadena(FUENTE_TITULO, FUENTE_TITULO_RESPALDO);
+}
+
+QStringList cadena_texto() {
+    return cadena(FUENTE_TEXTO, FUENTE_TEXTO_RESPALDO);
+}
+
+QStringList cadena_mono() {
+    return cadena(FUENTE_MONO, FUENTE_MONO_RESPALDO);
+}
+
+FamiliaYPeso fuente_titulo(const std::optional<Familias>& familias) {
+    return {detalle::elegir(cadena_titulo(), familias ? familias : detalle::familias_instaladas()),
+            utf8(PESO_TITULO)};
+}
+
+QString fuente_texto(const std::optional<Familias>& familias) {
+    return detalle::elegir(cadena_texto(), familias ? familias : detalle::familias_instaladas());
+}
+
+QString fuente_mono(const std::optional<Familias>& familias) {
+    return detalle::elegir(cadena_mono(), familias ? familias : detalle::familias_instaladas());
+}
+
+void instalar_consulta_de_familias(std::string_view enlace, ConsultaDeFamilias consulta) {
+    auto& estado = tipografia();
+    const std::lock_guard cierre(estado.cerrojo);
+    estado.consultas.insert_or_assign(std::string(enlace), consulta);
+}
+
+namespace detalle {
+
+QString elegir(const QStringList& cadena, const std::optional<Familias>& familias) {
+    if (!familias || familias->isEmpty()) {
+        return cadena.front();
+    }
+    for (const auto& familia : cadena) {
+        if (familias->contains(familia)) {
+            return familia;
+        }
+    }
+    return cadena.back();
+}
+
+Familias familias_instaladas() {
+    auto& estado = tipografia();
+    {
+        const std::lock_guard cierre(estado.cerrojo);
+        if (!estado.vistas.isEmpty()) {
+            return estado.vistas;
+        }
+    }
+    // Asked without the lock: an installed query may take its time and calls back nothing here.
+    Familias respuesta = familias_de_qt();
+    if (respuesta.isEmpty()) {
+        respuesta = familias_del_otro_sistema();
+    }
+    const std::lock_guard cierre(estado.cerrojo);
+    if (estado.vistas.isEmpty()) {
+        estado.vistas = respuesta;
+    }
+    return respuesta;
+}
+
+void olvidar_familias() {
+    auto& estado = tipografia();
+    const std::lock_guard cierre(estado.cerrojo);
+    estado.vistas.clear();
+}
+
+Familias familias_de_qt() {
+    for (const auto enlace : ENLACES_QT) {
+        Familias respuesta = preguntar_a_qt(enlace);
+        if (!respuesta.isEmpty()) {
+            return respuesta;
+        }
+    }
+    return {};
+}
+
+Familias preguntar_a_qt(std::string_view enlace) {
+    ConsultaDeFamilias consulta = nullptr;
+    {
+        auto& estado = tipografia();
+        const std::lock_guard cierre(estado.cerrojo);
+        const auto encontrada = estado.consultas.find(enlace);
+        if (encontrada == estado.consultas.end()) {
+            return {};
+        }
+        consulta = encontrada->second;
+    }
+    const QCoreApplication* aplicacion = QCoreApplication::instance();
+    if (consulta == nullptr || aplicacion == nullptr || !aplicacion->inherits("QGuiApplication")) {
+        return {};
+    }
+    try {
+        const QStringList familias = consulta();
+        return {familias.begin(), familias.end()};
+    } catch (...) {
+        return {};
+    }
+}
+
+Familias familias_del_otro_sistema() {
+    return {};
+}
+
+QString pila(const QString& principal, const QStringList& respaldos, const QString& generica) {
+    QStringList escritos;
+    for (const auto& nombre : QStringList{principal} + respaldos) {
+        escritos.append(nombre.contains(u' ') ? u'"' + nombre + u'"' : nombre);
+    }
+    escritos.append(generica);
+    return escritos.join(QStringLiteral(", "));
+}
+
+}  // namespace detalle
+
+const MapaDeTextos& TIPOGRAFIAS_CSS() {
+    static const MapaDeTextos tipografias = [] {
+        const QString sans = QStringLiteral("sans-serif");
+        const QStringList titulo = cadena_titulo();
+        const QStringList texto = cadena_texto();
+        const QStringList mono = cadena_mono();
+        const QString de_texto = detalle::pila(texto.front(), respaldos_de(texto), sans);
+        return MapaDeTextos{
+            {QStringLiteral("display"), detalle::pila(titulo.front(), respaldos_de(titulo), sans)},
+            {QStringLiteral("cuerpo"), de_texto},
+            {QStringLiteral("util"), de_texto},
+            {QStringLiteral("mono"),
+             detalle::pila(mono.front(), respaldos_de(mono), QStringLiteral("monospace"))},
+        };
+    }();
+    return tipografias;
+}
+
+namespace {
+
+qsizetype caracteres(const QString& texto) {
+    return static_cast<qsizetype>(texto.toUcs4().size());
+}
+
+MapaDeTextos variables_de_la_marca() {
+    MapaDeTextos variables;
+    variables.reserve(VARIABLES_CSS.size());
+    for (const auto& variable : VARIABLES_CSS) {
+        variables.emplace_back(utf8(variable.nombre), variable.valor.qstring());
+    }
+    return variables;
+}
+
+// "--name:" filled with blanks to the width, then the value.
+QString declaracion(const QString& sangria, const std::pair<QString, QString>& entrada,
+                    qsizetype ancho) {
+    const QString campo = entrada.first + u':';
+    return sangria + QStringLiteral("--") + campo +
+           QString(std::max<qsizetype>(0, ancho - caracteres(campo)), u' ') + entrada.second + u';';
+}
+
+}  // namespace
+
+QString bloque_css(const QString& sangria, const std::optional<MapaDeTextos>& variables,
+                   const std::optional<MapaDeTextos>& tipografias) {
+    const MapaDeTextos& colores = variables ? *variables : variables_de_la_marca();
+    const MapaDeTextos& fuentes = tipografias ? *tipografias : TIPOGRAFIAS_CSS();
+    qsizetype mas_largo = 0;
+    for (const auto* mapa : {&colores, &fuentes}) {
+        for (const auto& [nombre, valor] : *mapa) {
+            mas_largo = std::max(mas_largo, caracteres(nombre));
+        }
+    }
+    const qsizetype ancho = mas_largo + 3;
+    QStringList lineas;
+    for (const auto& entrada : colores) {
+        lineas.append(declaracion(sangria, entrada, ancho));
+    }
+    if (!fuentes.empty()) {
+        lineas.append(QString());
+        for (const auto& entrada : fuentes) {
+            lineas.append(declaracion(sangria, entrada, ancho));
+        }
+    }
+    return lineas.join(u'\n');
 }
 
 }  // namespace vendrasil_marca::manual

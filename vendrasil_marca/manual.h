@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "vendrasil/ajustes_compilacion.h"
 
@@ -361,6 +365,101 @@ inline constexpr std::string_view VERSION_MARCA = "3.0.0";
 
 // The text mark, "VENDRASIL": the only stand-in for a logo that cannot be shown.
 [[nodiscard]] QString marca_textual();
+
+// Typeface preference chains: the preferred family, then its fall-backs, the most universal last.
+// The title family takes a bold weight, given apart because no installed family is called Bold.
+inline constexpr std::string_view FUENTE_TITULO = "Bahnschrift";
+inline constexpr std::string_view PESO_TITULO = "bold";
+inline constexpr std::array<std::string_view, 4> FUENTE_TITULO_RESPALDO{
+    "Bahnschrift SemiBold", "Segoe UI Semibold", "Segoe UI", "Calibri"};
+inline constexpr std::string_view FUENTE_TEXTO = "Segoe UI";
+inline constexpr std::array<std::string_view, 3> FUENTE_TEXTO_RESPALDO{"Segoe UI Variable Text",
+                                                                       "Calibri", "Tahoma"};
+inline constexpr std::string_view FUENTE_MONO = "Consolas";
+inline constexpr std::array<std::string_view, 2> FUENTE_MONO_RESPALDO{"Cascadia Mono",
+                                                                      "Courier New"};
+
+// A set of installed font families, compared exactly as the font database writes them.
+using Familias = QSet<QString>;
+
+[[nodiscard]] QStringList cadena_titulo();
+[[nodiscard]] QStringList cadena_texto();
+[[nodiscard]] QStringList cadena_mono();
+
+struct FamiliaYPeso {
+    QString familia;
+    QString peso;
+    friend bool operator==(const FamiliaYPeso&, const FamiliaYPeso&) = default;
+};
+
+// The family of a chain to use. Without familias the installed families are asked for (see
+// instalar_consulta_de_familias); a set given is used as it is, an empty one meaning "unknown",
+// which picks the preferred family.
+[[nodiscard]] FamiliaYPeso fuente_titulo(const std::optional<Familias>& familias = std::nullopt);
+[[nodiscard]] QString fuente_texto(const std::optional<Familias>& familias = std::nullopt);
+[[nodiscard]] QString fuente_mono(const std::optional<Familias>& familias = std::nullopt);
+
+// The font database lives in Qt Gui, which this library does not link. A library that links it
+// (the interface kit) installs here how to list the families, under the name of that Qt library;
+// the query is asked only while a QGuiApplication exists and never creates one.
+using ConsultaDeFamilias = QStringList (*)();
+void instalar_consulta_de_familias(std::string_view enlace, ConsultaDeFamilias consulta);
+
+// The Qt libraries asked for font families, the interface kit's first.
+inline constexpr std::array<std::string_view, 1> ENLACES_QT{"Qt6Gui"};
+
+namespace detalle {
+
+// The first family of cadena in familias; the first of the chain when nothing is known; the last
+// when none is installed.
+[[nodiscard]] QString elegir(const QStringList& cadena, const std::optional<Familias>& familias);
+
+// The installed families: cached once an answer is not empty, asked again while it is.
+[[nodiscard]] Familias familias_instaladas();
+void olvidar_familias();
+[[nodiscard]] Familias familias_de_qt();
+[[nodiscard]] Familias preguntar_a_qt(std::string_view enlace);
+// This build has no second windowing toolkit: always empty.
+[[nodiscard]] Familias familias_del_otro_sistema();
+
+// A CSS font stack: names with a blank quoted, then the generic family, bare.
+[[nodiscard]] QString pila(const QString& principal, const QStringList& respaldos,
+                           const QString& generica);
+
+}  // namespace detalle
+
+// Style variables for the family's web pages: names without the leading "--".
+inline constexpr std::array<ColorConNombre, 17> VARIABLES_CSS{{
+    {"papel", COLOR_FONDO},
+    {"papel-hondo", SUPERFICIE},
+    {"cajetin", COLOR_FONDO},
+    {"tinta", TEXTO},
+    {"tinta-suave", TEXTO_SUAVE},
+    {"tinta-tenue", TEXTO_TENUE},
+    {"reticula", BORDE},
+    {"filo", ACENTO_BORDE},
+    {"petroleo", COLOR_ACENTO},
+    {"petroleo-alto", ACENTO_OSCURO},
+    {"petroleo-lav", ACENTO_CLARO},
+    {"ok", OK},
+    {"ok-lav", OK_FONDO},
+    {"aviso", AVISO},
+    {"aviso-lav", AVISO_FONDO},
+    {"critico", ERROR},
+    {"critico-lav", ERROR_FONDO},
+}};
+
+// An ordered map of texts, name to value.
+using MapaDeTextos = std::vector<std::pair<QString, QString>>;
+
+// The font stacks: "display", "cuerpo", "util" (the same as "cuerpo") and "mono".
+[[nodiscard]] const MapaDeTextos& TIPOGRAFIAS_CSS();
+
+// The declarations to paste inside a page's :root rule, values aligned in one column. A map given
+// replaces the brand's, an empty one included; no selector and no braces are written.
+[[nodiscard]] QString bloque_css(const QString& sangria = QStringLiteral("    "),
+                                 const std::optional<MapaDeTextos>& variables = std::nullopt,
+                                 const std::optional<MapaDeTextos>& tipografias = std::nullopt);
 
 }  // namespace vendrasil_marca::manual
 

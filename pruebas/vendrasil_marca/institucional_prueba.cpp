@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/vendrasil_marca/impresion.h"
 #include "vendrasil_marca/manual.h"
 
 namespace {
