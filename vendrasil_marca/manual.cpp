@@ -1,5 +1,6 @@
 #include "vendrasil_marca/manual.h"
 
+#include <QChar>
 #include <QCoreApplication>
 #include <cmath>
 #include <map>
@@ -7,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include "vendrasil_marca/toponimos.h"
 
 namespace vendrasil_marca::manual {
 
@@ -373,6 +376,206 @@ QString bloque_css(const QString& sangria, const std::optional<MapaDeTextos>& va
         }
     }
     return lineas.join(u'\n');
+}
+
+namespace {
+
+template <std::size_t N>
+QSet<QString> conjunto(const std::array<std::string_view, N>& palabras) {
+    QSet<QString> resultado;
+    for (const auto palabra : palabras) {
+        resultado.insert(utf8(palabra));
+    }
+    return resultado;
+}
+
+bool es_conector(const QString& palabra) {
+    static const QSet<QString> conectores = conjunto(PREPOSICIONES);
+    return conectores.contains(palabra.toLower());
+}
+
+bool es_abreviatura(const QString& palabra) {
+    static const QSet<QString> abreviaturas = conjunto(ABREVIATURAS);
+    return abreviaturas.contains(palabra.toLower());
+}
+
+bool es_puntuacion_final(QChar c) {
+    static constexpr std::u16string_view PUNTUACION = u".,;:()\u00AB\u00BB\"'";
+    return PUNTUACION.find(c.unicode()) != std::u16string_view::npos;
+}
+
+QString sin_puntuacion_final(const QString& palabra) {
+    qsizetype inicio = 0;
+    qsizetype fin = palabra.size();
+    while (inicio < fin && es_puntuacion_final(palabra[inicio])) {
+        ++inicio;
+    }
+    while (fin > inicio && es_puntuacion_final(palabra[fin - 1])) {
+        --fin;
+    }
+    return palabra.mid(inicio, fin - inicio);
+}
+
+QString forma_comparada(const QString& palabra) {
+    return detalle::sin_tildes(sin_puntuacion_final(palabra));
+}
+
+// The UTF-16 length of the word's first code point.
+qsizetype primer_caracter(const QString& palabra) {
+    if (palabra.size() >= 2 && palabra[0].isHighSurrogate() && palabra[1].isLowSurrogate()) {
+        return 2;
+    }
+    return std::min<qsizetype>(1, palabra.size());
+}
+
+bool empieza_en_mayuscula(const QString& palabra) {
+    const QList<uint> caracteres = palabra.toUcs4();
+    return !caracteres.isEmpty() && QChar::isUpper(caracteres.front());
+}
+
+detalle::Patron patron_de(const QStringList& palabras) {
+    detalle::Patron patron;
+    for (qsizetype i = 0; i < palabras.size(); ++i) {
+        patron.append(i == 0 || (empieza_en_mayuscula(palabras[i]) && !es_conector(palabras[i])));
+    }
+    return patron;
+}
+
+}  // namespace
+
+namespace detalle {
+
+QString sin_tildes(const QString& palabra) {
+    std::u32string base;
+    for (const uint c : palabra.normalized(QString::NormalizationForm_KD).toUcs4()) {
+        if (QChar::combiningClass(c) == 0) {
+            base.push_back(static_cast<char32_t>(c));
+        }
+    }
+    return QString::fromUcs4(base.data(), static_cast<qsizetype>(base.size())).toLower();
+}
+
+const TablaDeFrases& nombres_propios() {
+    static const TablaDeFrases tabla = [] {
+        TablaDeFrases frases;
+        for (const auto nombre : toponimos::NOMBRES_PROPIOS) {
+            const QStringList palabras = utf8(nombre).simplified().split(u' ');
+            QStringList clave;
+            for (const auto& palabra : palabras) {
+                clave.append(forma_comparada(palabra));
+            }
+            if (!frases.contains(clave)) {
+                frases.insert(clave, patron_de(palabras));
+            }
+        }
+        return frases;
+    }();
+    return tabla;
+}
+
+qsizetype ventana_mayor() {
+    static const qsizetype ventana = [] {
+        qsizetype mayor = 1;
+        const TablaDeFrases& frases = nombres_propios();
+        for (auto frase = frases.keyBegin(); frase != frases.keyEnd(); ++frase) {
+            mayor = std::max(mayor, frase->size());
+        }
+        return mayor;
+    }();
+    return ventana;
+}
+
+QString mayuscula(const QString& palabra) {
+    const qsizetype largo = primer_caracter(palabra);
+    return palabra.left(largo).toUpper() + palabra.mid(largo);
+}
+
+QString minuscula(const QString& palabra) {
+    const qsizetype largo = primer_caracter(palabra);
+    return palabra.left(largo).toLower() + palabra.mid(largo);
+}
+
+bool es_sigla(const QString& palabra) {
+    const QList<uint> caracteres = palabra.toUcs4();
+    if (caracteres.isEmpty()) {
+        return false;
+    }
+    if (QChar::isUpper(caracteres.front()) && es_abreviatura(palabra)) {
+        return true;
+    }
+    if (std::any_of(caracteres.begin() + 1, caracteres.end(),
+                    [](uint c) { return QChar::isUpper(c); })) {
+        return true;
+    }
+    bool con_letra = false;
+    for (const uint c : caracteres) {
+        if (QChar::isLetter(c)) {
+            con_letra = true;
+            if (!QChar::isUpper(c)) {
+                return false;
+            }
+        }
+    }
+    return con_letra;
+}
+
+std::optional<QStringList> nombre_propio_desde(const QStringList& palabras,
+                                               const QStringList& normalizadas, qsizetype i) {
+    const TablaDeFrases& frases = nombres_propios();
+    for (qsizetype n = std::min(ventana_mayor(), palabras.size() - i); n >= 2; --n) {
+        const auto frase = frases.constFind(normalizadas.mid(i, n));
+        if (frase == frases.constEnd()) {
+            continue;
+        }
+        QStringList corregidas;
+        for (qsizetype k = 0; k < n; ++k) {
+            const QString& palabra = palabras[i + k];
+            corregidas.append(frase->at(k) ? mayuscula(palabra) : minuscula(palabra));
+        }
+        return corregidas;
+    }
+    return std::nullopt;
+}
+
+QString corregir_palabra(const QString& palabra, bool primera) {
+    if (primera) {
+        return mayuscula(palabra);
+    }
+    if (es_sigla(palabra)) {
+        return palabra;
+    }
+    return minuscula(palabra);
+}
+
+}  // namespace detalle
+
+QString titulo_espanol(const QString& texto) {
+    const QString recortado = texto.trimmed();
+    if (recortado.isEmpty()) {
+        return QStringLiteral("");
+    }
+    const QStringList palabras = recortado.split(u' ');
+    QStringList normalizadas;
+    normalizadas.reserve(palabras.size());
+    for (const auto& palabra : palabras) {
+        normalizadas.append(forma_comparada(palabra));
+    }
+    QStringList salida;
+    for (qsizetype i = 0; i < palabras.size();) {
+        if (auto frase = detalle::nombre_propio_desde(palabras, normalizadas, i)) {
+            i += frase->size();
+            salida.append(*frase);
+        } else {
+            salida.append(detalle::corregir_palabra(palabras[i], salida.isEmpty()));
+            ++i;
+        }
+    }
+    return salida.join(u' ');
+}
+
+QString titulo_ventana(const QString& modulo, const QString& version) {
+    return utf8(APP_NOMBRE) + QStringLiteral(" v") + version + QStringLiteral(" \u2014 ") +
+           titulo_espanol(modulo);
 }
 
 }  // namespace vendrasil_marca::manual

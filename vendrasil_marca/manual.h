@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -460,6 +461,47 @@ using MapaDeTextos = std::vector<std::pair<QString, QString>>;
 [[nodiscard]] QString bloque_css(const QString& sangria = QStringLiteral("    "),
                                  const std::optional<MapaDeTextos>& variables = std::nullopt,
                                  const std::optional<MapaDeTextos>& tipografias = std::nullopt);
+
+// Connector words of a protected phrase: they take a lower-case initial wherever the list writes
+// them.
+inline constexpr std::array<std::string_view, 6> PREPOSICIONES{"a", "al", "de", "del", "e", "y"};
+// Abbreviations kept as typed when they carry a capital after the first word.
+inline constexpr std::array<std::string_view, 6> ABREVIATURAS{"art", "art.", "no",
+                                                              "no.", "núm",  "núm."};
+
+// Spanish sentence case: the first word with an upper-case initial, every later one lower-case,
+// except acronyms, codes, single capitals, capitalised abbreviations and the protected proper-name
+// phrases, which get the capitals of the phrase. Only a word's first character ever changes; words
+// are what lies between single blanks, and the blanks come back as typed. "" for a blank text.
+[[nodiscard]] QString titulo_espanol(const QString& texto);
+
+// The title bar of a main window: "Vendrasil v" + version + " — " + the module in sentence case.
+[[nodiscard]] QString titulo_ventana(const QString& modulo, const QString& version);
+
+namespace detalle {
+
+// One flag per word of a phrase: whether it takes an upper-case initial.
+using Patron = QList<bool>;
+// Phrase key (accent-free lower-case words, end punctuation stripped) to its capitals.
+using TablaDeFrases = QHash<QStringList, Patron>;
+
+// Compatibility decomposition without combining marks, in lower case: "Peñón" gives "penon".
+[[nodiscard]] QString sin_tildes(const QString& palabra);
+// Built from the protected names on first use, safely from any thread, then kept.
+[[nodiscard]] const TablaDeFrases& nombres_propios();
+// The number of words of the longest phrase key; 1 without phrases.
+[[nodiscard]] qsizetype ventana_mayor();
+[[nodiscard]] QString mayuscula(const QString& palabra);
+[[nodiscard]] QString minuscula(const QString& palabra);
+[[nodiscard]] bool es_sigla(const QString& palabra);
+// The words of the longest protected phrase starting at i, recapitalised; none when no phrase of
+// two words or more starts there.
+[[nodiscard]] std::optional<QStringList> nombre_propio_desde(const QStringList& palabras,
+                                                             const QStringList& normalizadas,
+                                                             qsizetype i);
+[[nodiscard]] QString corregir_palabra(const QString& palabra, bool primera);
+
+}  // namespace detalle
 
 }  // namespace vendrasil_marca::manual
 
