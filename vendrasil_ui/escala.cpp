@@ -1,5 +1,6 @@
 #include "vendrasil_ui/escala.h"
 
+#include <QFontDatabase>
 #include <QJsonValue>
 #include <QMetaType>
 #include <QRegularExpression>
@@ -7,7 +8,10 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
+
+namespace manual = vendrasil_marca::manual;
 
 namespace vendrasil_ui::escala {
 namespace {
@@ -111,7 +115,76 @@ double acotar(double valor) {
     return FACTOR_MINIMO < sin_exceso ? sin_exceso : FACTOR_MINIMO;
 }
 
+QStringList familias_de_qt_gui() {
+    return QFontDatabase::families();
+}
+
+// The brand manual knows no Qt Gui; this kit tells it how to list the installed font families.
+// NOLINTNEXTLINE(cert-err58-cpp): registering can only fail for want of memory at start-up.
+[[maybe_unused]] const bool consulta_instalada = [] {
+    manual::instalar_consulta_de_familias(manual::ENLACES_QT.front(), familias_de_qt_gui);
+    return true;
+}();
+
 }  // namespace
+
+QColor Color::q(QAnyStringView valor) {
+    return QColor::fromString(valor);
+}
+
+int Fuente::tam_titulo() {
+    return escalar(TAM_TITULO);
+}
+int Fuente::tam_subtitulo() {
+    return escalar(TAM_SUBTITULO);
+}
+int Fuente::tam_cuerpo() {
+    return escalar(TAM_CUERPO);
+}
+int Fuente::tam_mini() {
+    return escalar(TAM_MINI);
+}
+
+QFont Fuente::con_respaldos(const QString& principal, const QStringList& respaldos) {
+    QFont fuente(principal);
+    fuente.setFamilies(QStringList{principal} + respaldos);
+    return fuente;
+}
+
+QFont Fuente::titulo(int tam) {
+    const QStringList cadena = manual::cadena_titulo();
+    QFont fuente = con_respaldos(cadena.front(), cadena.mid(1));
+    fuente.setPointSize(tam != 0 ? tam : tam_titulo());
+    // The weight goes apart: no installed family is called "Bahnschrift Bold".
+    fuente.setWeight(QFont::Bold);
+    return fuente;
+}
+
+QFont Fuente::cuerpo(int tam, bool negrita) {
+    const QStringList cadena = manual::cadena_texto();
+    QFont fuente = con_respaldos(cadena.front(), cadena.mid(1));
+    fuente.setPointSize(tam != 0 ? tam : tam_cuerpo());
+    if (negrita) {
+        fuente.setWeight(QFont::DemiBold);
+    }
+    return fuente;
+}
+
+QFont Fuente::dato(int tam) {
+    const QStringList cadena = manual::cadena_mono();
+    QFont fuente = con_respaldos(cadena.front(), cadena.mid(1));
+    fuente.setPointSize(tam != 0 ? tam : tam_cuerpo());
+    return fuente;
+}
+
+QString Fuente::pila_css(QStringView rol) {
+    for (const auto& [nombre, pila] : manual::TIPOGRAFIAS_CSS()) {
+        if (nombre == rol) {
+            return pila;
+        }
+    }
+    throw std::out_of_range("tipografía desconocida: '" + rol.toString().toStdString() + "'");
+}
 
 double factor() {
     return factor_en_vigor;

@@ -1,11 +1,377 @@
 #include "vendrasil_ui/tema.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRect>
 #include <QScreen>
+#include <QStringList>
+#include <QStyle>
+#include <QTranslator>
 #include <algorithm>
+#include <array>
+#include <vector>
+
+#include "vendrasil_marca/manual.h"
+#include "vendrasil_ui/escala.h"
 
 namespace vendrasil_ui::tema {
+namespace {
+
+namespace manual = vendrasil_marca::manual;
+using escala::Color;
+using escala::Espacio;
+using escala::Fuente;
+using escala::RADIO;
+
+// The seven accented capitals of Spanish, each one precomposed code point.
+const char16_t* const ACENTUADAS = u"\u00C1\u00C9\u00CD\u00D3\u00DA\u00D1\u00DC";
+
+QString px(int pixeles) {
+    return QString::number(pixeles) + QStringLiteral("px");
+}
+QString pt(int puntos) {
+    return QString::number(puntos) + QStringLiteral("pt");
+}
+
+QString declaracion(QAnyStringView propiedad, QAnyStringView valor) {
+    return propiedad.toString() + QStringLiteral(": ") + valor.toString();
+}
+
+QString regla(const QStringList& selectores, const QStringList& declaraciones) {
+    QString texto = selectores.join(QStringLiteral(",\n")) + QStringLiteral(" {\n");
+    for (const QString& una : declaraciones) {
+        texto += QStringLiteral("    ") + una + QStringLiteral(";\n");
+    }
+    return texto + QStringLiteral("}\n");
+}
+
+QString banda(QAnyStringView nombre) {
+    return QStringLiteral("\n/* ---- ") + nombre.toString() + QStringLiteral(" ---- */\n");
+}
+
+QString pila(QStringView rol) {
+    return Fuente::pila_css(rol);
+}
+
+QString seccion_base() {
+    return banda(u"base") +
+           regla({QStringLiteral("QWidget")},
+                 {declaracion(u"background", Color::FONDO), declaracion(u"color", Color::TEXTO),
+                  declaracion(u"font-family", pila(u"cuerpo")),
+                  declaracion(u"font-size", pt(Fuente::tam_cuerpo()))}) +
+           regla({QStringLiteral("QToolTip")},
+                 {declaracion(u"background", Color::MARCA),
+                  declaracion(u"color", Color::SOBRE_MARCA), declaracion(u"border", u"none"),
+                  declaracion(u"padding", px(Espacio::XS) + u' ' + px(Espacio::SM))});
+}
+
+// A label role in the title typeface, bold.
+QStringList titular(int puntos) {
+    return {declaracion(u"font-family", pila(u"display")), declaracion(u"font-size", pt(puntos)),
+            declaracion(u"font-weight", u"700")};
+}
+
+QString rol(QAnyStringView nombre) {
+    return QStringLiteral("QLabel[rol=\"") + nombre.toString() + QStringLiteral("\"]");
+}
+
+QString seccion_texto() {
+    const int sitio =
+        sitio_para_las_tildes(QString::fromLatin1(manual::FUENTE_TITULO), Fuente::tam_mini());
+    return banda(u"texto") +
+           regla({rol(u"titulo")}, titular(Fuente::tam_titulo())
+                                       << declaracion(u"color", Color::MARCA)) +
+           regla({rol(u"subtitulo")}, titular(Fuente::tam_subtitulo())
+                                          << declaracion(u"color", Color::MARCA)) +
+           regla({rol(u"seccion")}, titular(Fuente::tam_mini())
+                                        << declaracion(u"letter-spacing", u"1px")
+                                        << declaracion(u"color", Color::TEXTO_TENUE)
+                                        << declaracion(u"padding-top", px(sitio))) +
+           regla({rol(u"ayuda")}, {declaracion(u"font-size", pt(Fuente::tam_mini())),
+                                   declaracion(u"color", Color::TEXTO_SUAVE)}) +
+           regla({rol(u"mini")}, {declaracion(u"font-size", pt(Fuente::tam_mini() - 1)),
+                                  declaracion(u"color", Color::TEXTO_TENUE)}) +
+           regla({rol(u"dato")}, {declaracion(u"font-family", pila(u"mono"))}) +
+           regla({rol(u"sobre-acento")}, {declaracion(u"color", Color::SOBRE_MARCA),
+                                          declaracion(u"background", u"transparent")}) +
+           regla({rol(u"sobre-acento-tenue")}, {declaracion(u"color", Color::SOBRE_MARCA_TENUE),
+                                                declaracion(u"background", u"transparent")}) +
+           regla({rol(u"titulo-sobre-acento")}, titular(Fuente::tam_titulo())
+                                                    << declaracion(u"color", Color::SOBRE_MARCA)
+                                                    << declaracion(u"background", u"transparent"));
+}
+
+// The variants the sheet knows, in the order the disabled rule names them.
+const std::array<QStringView, 6> VARIANTES{u"primario", u"exito",    u"peligro",
+                                           u"neutro",   u"fantasma", u"sobre-acento"};
+
+QString variante(QStringView nombre, QStringView estado = {}) {
+    return QStringLiteral("QPushButton[variante=\"%1\"]%2").arg(nombre, estado);
+}
+
+QStringList fondo(QAnyStringView color) {
+    return {declaracion(u"background", color)};
+}
+
+QStringList fondo_y_texto(QAnyStringView fondo, QAnyStringView texto) {
+    return {declaracion(u"background", fondo), declaracion(u"color", texto)};
+}
+
+QString seccion_botones() {
+    QStringList desactivados{QStringLiteral("QPushButton:disabled")};
+    for (const QStringView nombre : VARIANTES) {
+        desactivados << variante(nombre, u":disabled");
+    }
+    return banda(u"botones") +
+           regla({QStringLiteral("QPushButton")},
+                 {declaracion(u"border", u"none"), declaracion(u"border-radius", px(RADIO)),
+                  declaracion(u"padding", px(Espacio::SM) + u' ' + px(Espacio::LG)),
+                  declaracion(u"font-weight", u"600"),
+                  declaracion(u"background", Color::SUPERFICIE_ALT),
+                  declaracion(u"color", Color::TEXTO)}) +
+           regla({QStringLiteral("QPushButton:hover")}, fondo(Color::BORDE)) +
+           regla({QStringLiteral("QPushButton:disabled")},
+                 fondo_y_texto(Color::SUPERFICIE_ALT, Color::DESACTIVADO)) +
+           regla({variante(u"primario")}, fondo_y_texto(Color::ACENTO, Color::TEXTO_INVERSO)) +
+           regla({variante(u"primario", u":hover")}, fondo(Color::ACENTO_VIVO)) +
+           regla({variante(u"primario", u":pressed")}, fondo(Color::ACENTO_HOVER)) +
+           regla({variante(u"exito")}, fondo_y_texto(Color::EXITO, Color::TEXTO_INVERSO)) +
+           regla({variante(u"exito", u":pressed")}, fondo(Color::EXITO_PULSADO)) +
+           regla({variante(u"peligro")}, fondo_y_texto(Color::ERROR, Color::TEXTO_INVERSO)) +
+           regla({variante(u"peligro", u":pressed")}, fondo(Color::ERROR_PULSADO)) +
+           regla({variante(u"fantasma")}, fondo_y_texto(u"transparent", Color::ACENTO)) +
+           regla({variante(u"fantasma", u":hover")}, fondo(Color::ACENTO_SUAVE)) +
+           regla({variante(u"sobre-acento")}, fondo_y_texto(u"transparent", Color::SOBRE_MARCA)) +
+           regla({variante(u"sobre-acento", u":hover")}, fondo(Color::ACENTO_VIVO)) +
+           regla({variante(u"sobre-acento", u":pressed")}, fondo(Color::ACENTO)) +
+           regla({QStringLiteral("QPushButton[grande=\"true\"]")},
+                 {declaracion(u"padding", px(Espacio::MD) + u' ' + px(Espacio::XL)),
+                  declaracion(u"font-size", pt(Fuente::tam_cuerpo() + 1))}) +
+           // Last, and naming every variant: otherwise a variant's colours beat the plain
+           // disabled rule and a disabled main button looks enabled.
+           regla(desactivados, fondo_y_texto(Color::SUPERFICIE_ALT, Color::DESACTIVADO));
+}
+
+QStringList con_estado(const QStringList& clases, const QString& estado) {
+    QStringList selectores;
+    for (const QString& clase : clases) {
+        selectores << clase + estado;
+    }
+    return selectores;
+}
+
+QString borde(QAnyStringView color) {
+    return QStringLiteral("1px solid ") + color.toString();
+}
+
+QString seccion_campos() {
+    const QStringList campos{QStringLiteral("QLineEdit"),      QStringLiteral("QTextEdit"),
+                             QStringLiteral("QPlainTextEdit"), QStringLiteral("QSpinBox"),
+                             QStringLiteral("QDoubleSpinBox"), QStringLiteral("QDateEdit")};
+    const QStringList de_texto = campos.mid(0, 3);
+    const QString radio_campo = px(RADIO / 2);
+    return banda(u"campos") +
+           regla(campos, {declaracion(u"background", Color::SUPERFICIE),
+                          declaracion(u"border", borde(Color::BORDE)),
+                          declaracion(u"border-radius", radio_campo),
+                          declaracion(u"padding", px(Espacio::SM)),
+                          declaracion(u"selection-background-color", Color::ACENTO_SUAVE),
+                          declaracion(u"selection-color", Color::MARCA)}) +
+           regla(con_estado(campos, QStringLiteral(":focus")),
+                 {declaracion(u"border", borde(Color::ACENTO))}) +
+           regla(con_estado(de_texto, QStringLiteral(":disabled")),
+                 fondo_y_texto(Color::SUPERFICIE_ALT, Color::DESACTIVADO)) +
+           regla({QStringLiteral("QComboBox")}, {declaracion(u"background", Color::SUPERFICIE),
+                                                 declaracion(u"border", borde(Color::BORDE)),
+                                                 declaracion(u"border-radius", radio_campo),
+                                                 declaracion(u"padding", px(Espacio::SM))}) +
+           regla({QStringLiteral("QComboBox:focus")},
+                 {declaracion(u"border", borde(Color::ACENTO))}) +
+           regla({QStringLiteral("QComboBox QAbstractItemView")},
+                 {declaracion(u"background", Color::SUPERFICIE),
+                  declaracion(u"border", borde(Color::BORDE_FUERTE)),
+                  declaracion(u"selection-background-color", Color::ACENTO_SUAVE),
+                  declaracion(u"selection-color", Color::MARCA)});
+}
+
+QString seccion_tablas() {
+    return banda(u"tablas") +
+           regla({QStringLiteral("QTableView"), QStringLiteral("QTreeView"),
+                  QStringLiteral("QListView")},
+                 {declaracion(u"background", Color::SUPERFICIE),
+                  declaracion(u"alternate-background-color", Color::SUPERFICIE_ALT),
+                  declaracion(u"border", borde(Color::BORDE)),
+                  declaracion(u"gridline-color", Color::BORDE),
+                  declaracion(u"selection-background-color", Color::ACENTO_SUAVE),
+                  declaracion(u"selection-color", Color::MARCA)}) +
+           regla({QStringLiteral("QHeaderView::section")},
+                 {declaracion(u"background", Color::SUPERFICIE_ALT),
+                  declaracion(u"color", Color::TEXTO_TENUE),
+                  declaracion(u"font-family", pila(u"display")),
+                  declaracion(u"font-size", pt(Fuente::tam_mini())),
+                  declaracion(u"font-weight", u"700"), declaracion(u"border", u"none"),
+                  declaracion(u"border-bottom", borde(Color::BORDE_FUERTE)),
+                  declaracion(u"padding", px(Espacio::SM))}) +
+           regla({QStringLiteral("QHeaderView::section:hover")},
+                 fondo_y_texto(Color::ACENTO_SUAVE, Color::MARCA));
+}
+
+QString seccion_progreso() {
+    return banda(u"progreso") +
+           regla(
+               {QStringLiteral("QProgressBar")},
+               {declaracion(u"background", Color::BORDE), declaracion(u"border", u"none"),
+                declaracion(u"border-radius", u"3px"), declaracion(u"height", u"6px"),
+                declaracion(u"text-align", u"center"), declaracion(u"color", Color::TEXTO_SUAVE)}) +
+           regla(
+               {QStringLiteral("QProgressBar::chunk")},
+               {declaracion(u"background", Color::ACENTO), declaracion(u"border-radius", u"3px")});
+}
+
+QString seccion_desplazadores() {
+    return banda(u"desplazadores") +
+           regla({QStringLiteral("QScrollArea")}, {declaracion(u"border", u"none")}) +
+           regla({QStringLiteral("QScrollBar:vertical")},
+                 {declaracion(u"background", Color::FONDO), declaracion(u"width", u"10px"),
+                  declaracion(u"margin", u"0")}) +
+           regla({QStringLiteral("QScrollBar:horizontal")},
+                 {declaracion(u"background", Color::FONDO), declaracion(u"height", u"10px"),
+                  declaracion(u"margin", u"0")}) +
+           regla({QStringLiteral("QScrollBar::handle")},
+                 {declaracion(u"background", Color::BORDE_FUERTE),
+                  declaracion(u"border-radius", u"5px"), declaracion(u"min-height", u"24px")}) +
+           regla({QStringLiteral("QScrollBar::handle:hover")}, fondo(Color::ACENTO)) +
+           regla({QStringLiteral("QScrollBar::add-line"), QStringLiteral("QScrollBar::sub-line")},
+                 {declaracion(u"height", u"0"), declaracion(u"width", u"0")}) +
+           regla({QStringLiteral("QScrollBar::add-page"), QStringLiteral("QScrollBar::sub-page")},
+                 fondo(u"transparent"));
+}
+
+QString seccion_pestanas() {
+    return banda(u"pestañas") +
+           regla({QStringLiteral("QTabWidget::pane")},
+                 {declaracion(u"border", borde(Color::BORDE)), declaracion(u"top", u"-1px")}) +
+           regla({QStringLiteral("QTabBar::tab")},
+                 {declaracion(u"background", u"transparent"),
+                  declaracion(u"color", Color::TEXTO_SUAVE),
+                  declaracion(u"padding", px(Espacio::SM) + u' ' + px(Espacio::LG)),
+                  declaracion(u"border-bottom", u"2px solid transparent")}) +
+           regla({QStringLiteral("QTabBar::tab:selected")},
+                 {declaracion(u"color", Color::ACENTO),
+                  declaracion(u"border-bottom",
+                              QStringLiteral("2px solid ") + QString(Color::ACENTO))}) +
+           regla({QStringLiteral("QTabBar::tab:hover:!selected")},
+                 {declaracion(u"color", Color::TEXTO)});
+}
+
+QString seccion_menus() {
+    return banda(u"menús, barra de estado y divisor") +
+           regla({QStringLiteral("QMenuBar"), QStringLiteral("QMenu")}, fondo(Color::SUPERFICIE)) +
+           regla({QStringLiteral("QMenu")}, {declaracion(u"border", borde(Color::BORDE_FUERTE)),
+                                             declaracion(u"padding", px(Espacio::XS))}) +
+           regla({QStringLiteral("QMenu::item")},
+                 {declaracion(u"padding", px(Espacio::SM) + u' ' + px(Espacio::LG))}) +
+           regla(
+               {QStringLiteral("QMenu::item:selected"), QStringLiteral("QMenuBar::item:selected")},
+               fondo_y_texto(Color::ACENTO_SUAVE, Color::MARCA)) +
+           regla({QStringLiteral("QStatusBar")},
+                 fondo_y_texto(Color::SUPERFICIE_ALT, Color::TEXTO_SUAVE)) +
+           regla({QStringLiteral("QSplitter::handle")}, fondo(Color::BORDE));
+}
+
+}  // namespace
+
+int sitio_para_las_tildes(const QString& familia, double puntos) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return 0;
+    }
+    QFont fuente(familia);
+    fuente.setPointSizeF(puntos);
+    fuente.setWeight(QFont::Bold);
+    const QFontMetrics medidas(fuente);
+    const QRect tinta = medidas.tightBoundingRect(QString::fromUtf16(ACENTUADAS));
+    return detalle::desborde(tinta.top(), medidas.ascent());
+}
+
+QString hoja_de_estilos() {
+    return seccion_base() + seccion_texto() + seccion_botones() + seccion_campos() +
+           seccion_tablas() + seccion_progreso() + seccion_desplazadores() + seccion_pestanas() +
+           seccion_menus();
+}
+
+bool poner_en_castellano(QApplication& app) {
+    return detalle::instalar_catalogo(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+void aplicar(QApplication& app, const QVariant& factor) {
+    // Without a factor the one in force stays: a preference read before the window exists must
+    // not be lost here.
+    if (factor.isValid()) {
+        escala::fijar_factor(factor);
+    }
+    poner_en_castellano(app);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setApplicationName(QString::fromUtf8(manual::APP_NOMBRE));
+    QApplication::setOrganizationName(QString::fromUtf8(manual::APP_EMPRESA));
+    QApplication::setFont(Fuente::cuerpo());
+    app.setStyleSheet(hoja_de_estilos());
+    if (manual::activo_disponible(manual::ICONO())) {
+        QApplication::setWindowIcon(QIcon(QString::fromStdString(manual::ICONO().string())));
+    }
+}
+
+double reaplicar(QApplication& app, const QVariant& factor) {
+    const double en_vigor = escala::fijar_factor(factor);
+    QApplication::setFont(Fuente::cuerpo());
+    app.setStyleSheet(hoja_de_estilos());
+    // A widget's reestilar may delete widgets of the list; those are skipped.
+    const QWidgetList todos = QApplication::allWidgets();
+    std::vector<QPointer<QWidget>> vivos(todos.begin(), todos.end());
+    for (const QPointer<QWidget>& widget : vivos) {
+        if (widget.isNull()) {
+            continue;
+        }
+        detalle::reestilar_si_puede(widget.data());
+        if (widget.isNull()) {
+            continue;
+        }
+        QStyle* estilo = widget->style();
+        estilo->unpolish(widget.data());
+        estilo->polish(widget.data());
+        widget->update();
+    }
+    return en_vigor;
+}
 namespace detalle {
+
+bool instalar_catalogo(QApplication& app, const QString& carpeta) {
+    // Owned by the application: a translator that dies with this call would be removed again and
+    // Qt's texts would silently go back to English.
+    auto* traductor = new QTranslator(&app);
+    if (!traductor->load(QStringLiteral("qtbase_es"), carpeta)) {
+        delete traductor;
+        return false;
+    }
+    return QCoreApplication::installTranslator(traductor);
+}
+
+bool reestilar_si_puede(QWidget* widget) {
+    if (widget->metaObject()->indexOfMethod("reestilar()") < 0) {
+        return false;
+    }
+    return QMetaObject::invokeMethod(widget, "reestilar", Qt::DirectConnection);
+}
+
+int desborde(int tope_de_tinta, int ascenso) {
+    return std::max(0, -tope_de_tinta - ascenso);
+}
 
 Encaje encaje_en(const std::optional<QRect>& disponible, QSize deseado, QSize minimo) {
     if (!disponible) {

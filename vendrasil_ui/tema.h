@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QApplication>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <optional>
 
@@ -10,7 +13,41 @@
 // base window and dialog.
 namespace vendrasil_ui::tema {
 
+// The house style sheet, built afresh at every call from the roles and the letter-size factor in
+// force. It can be built before any Qt application exists; the room for accents is then 0.
+[[nodiscard]] QString hoja_de_estilos();
+
+// How far, in whole pixels, the ink of the accented capitals of a family in bold at a size rises
+// above the font's ascent line; never negative. Without a GUI application, 0.
+[[nodiscard]] int sitio_para_las_tildes(const QString& familia, double puntos);
+
+// Installs Qt's own Spanish catalogue from the folder where Qt keeps its translations, so that the
+// buttons and menus Qt supplies speak Spanish. False when the catalogue could not be loaded; then
+// nothing is installed and Qt's texts stay English.
+bool poner_en_castellano(QApplication& app);
+
+// Dresses the application once, before any window exists: letter-size factor (when one is given;
+// any value fijar_factor reads), Qt's Spanish, the Fusion style, the application and organisation
+// names, the body font, the house style sheet and, when the file is there, the brand icon.
+void aplicar(QApplication& app, const QVariant& factor = QVariant());
+
+// Changes the letter size while the application runs: new factor, body font and sheet, then every
+// widget that offers reestilar has it called, and every widget is polished again and repainted.
+// Returns the factor left in force.
+double reaplicar(QApplication& app, const QVariant& factor);
+
 namespace detalle {
+
+// Loads "qtbase_es" from carpeta into a translator owned by the application and installs it.
+bool instalar_catalogo(QApplication& app, const QString& carpeta);
+
+// Calls the widget's reestilar() when its meta-object offers one (a Q_INVOKABLE or slot without
+// arguments), so that widgets of any application can take part. False when it has none.
+bool reestilar_si_puede(QWidget* widget);
+
+// The overflow of ink whose top lies tope_de_tinta pixels from the baseline (negative above it)
+// over an ascent: 0 when the ink stays inside.
+[[nodiscard]] int desborde(int tope_de_tinta, int ascenso);
 
 // Where a top-level window goes: the minimum it may ask for, its size and its position. Without
 // a screen the window keeps the wanted sizes and no position.

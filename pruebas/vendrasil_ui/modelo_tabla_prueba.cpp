@@ -16,7 +16,9 @@ using vendrasil_ui::widgets::Formatos;
 using vendrasil_ui::widgets::ModeloTabla;
 using vendrasil_ui::widgets::ROL_ORDEN;
 
-std::vector<Columna> columnas() { return {{"Parcela", "parcela"}, {"Días", "dias"}}; }
+std::vector<Columna> columnas() {
+    return {{"Parcela", "parcela"}, {"Días", "dias"}};
+}
 
 QList<Fila> filas_de_dias(const QVariantList& dias) {
     QList<Fila> filas;
