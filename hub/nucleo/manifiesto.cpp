@@ -1,0 +1,268 @@
+#include "hub/nucleo/manifiesto.h"
+
+#include <QString>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "vendrasil/ajustes_compilacion.h"
+#include "vendrasil_comun/sobre.h"
+#include "vendrasil_comun/utf8.h"
+
+namespace hub::nucleo::manifiesto {
+using nlohmann::json;
+namespace sobre = vendrasil_comun::sobre;
+
+namespace {
+
+QString como_qstring(std::string_view texto) {
+    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+}
+
+std::string recortado(std::string_view texto) {
+    return como_qstring(texto).trimmed().toStdString();
+}
+
+std::string en_minusculas(const std::string& texto) {
+    return como_qstring(texto).toLower().toStdString();
+}
+
+// The text form of a member: a string as it is, anything else as its canonical JSON text (never
+// empty, so a non-string value does not by itself empty a required member).
+std::string texto_de(const json& entrada, const char* miembro) {
+    const auto it = entrada.find(miembro);
+    if (it == entrada.end()) {
+        return {};
+    }
+    if (it->is_string()) {
+        return it->get<std::string>();
+    }
+    try {
+        return sobre::serializar(*it);
+    } catch (const sobre::SinFormaCanonica&) {
+        return "?";
+    }
+}
+
+bool es_vacio(const json& valor) {
+    return valor.is_null() || (valor.is_boolean() && !valor.get<bool>()) ||
+           (valor.is_number() && valor.get<double>() == 0.0) ||
+           (valor.is_string() && valor.get_ref<const std::string&>().empty()) ||
+           ((valor.is_array() || valor.is_object()) && valor.empty());
+}
+
+// A whole decimal number with an optional sign and blanks around it; none for anything else,
+// and for a number below zero or beyond what a size can hold.
+std::optional<std::uint64_t> tamano_de_texto(const std::string& texto) {
+    std::string numero = recortado(texto);
+    if (!numero.empty() && (numero.front() == '+' || numero.front() == '-')) {
+        const bool negativo = numero.front() == '-';
+        numero.erase(0, 1);
+        if (negativo && numero.find_first_not_of('0') != std::string::npos) {
+            return std::nullopt;
+        }
+    }
+    if (numero.empty() || numero.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t valor = 0;
+    for (const char c : numero) {
+        const auto cifra = static_cast<std::uint64_t>(c - '0');
+        if (valor > (std::numeric_limits<std::uint64_t>::max() - cifra) / 10) {
+            return std::nullopt;
+        }
+        valor = valor * 10 + cifra;
+    }
+    return valor;
+}
+
+// The published size as an integer; none drops the entry. A size below zero or beyond 64 bits
+// cannot be a file's size and is dropped like any other malformed size.
+std::optional<std::uint64_t> tamano_de(const json& entrada) {
+    const auto it = entrada.find("tamano");
+    if (it == entrada.end() || es_vacio(*it)) {
+        return 0;
+    }
+    const json& valor = *it;
+    if (valor.is_boolean()) {
+        return 1;
+    }
+    if (valor.is_number_unsigned()) {
+        return valor.get<std::uint64_t>();
+    }
+    if (valor.is_number_integer()) {
+        const auto entero = valor.get<std::int64_t>();
+        return entero >= 0 ? std::optional<std::uint64_t>(entero) : std::nullopt;
+    }
+    if (valor.is_number_float()) {
+        const double cortado = std::trunc(valor.get<double>());
+        // 2^64 is the first double past the range; NaN fails both comparisons.
+        if (!(cortado >= 0.0 && cortado < 18446744073709551616.0)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(cortado);
+    }
+    if (valor.is_string()) {
+        return tamano_de_texto(valor.get<std::string>());
+    }
+    return std::nullopt;
+}
+
+bool empieza_con_https(const std::string& url) {
+    return en_minusculas(url).starts_with("https://");
+}
+
+std::optional<Publicada> publicada_de(const json& entrada) {
+    if (!entrada.is_object()) {
+        return std::nullopt;
+    }
+    Publicada publicada;
+    publicada.clave = en_minusculas(recortado(texto_de(entrada, "clave")));
+    publicada.version = recortado(texto_de(entrada, "version"));
+    publicada.url = recortado(texto_de(entrada, "url"));
+    publicada.sha256 = en_minusculas(recortado(texto_de(entrada, "sha256")));
+    if (publicada.clave.empty() || publicada.version.empty() || publicada.url.empty() ||
+        publicada.sha256.empty()) {
+        return std::nullopt;
+    }
+    if (publicada.clave != CLAVE_DEL_HUB && catalogo::por_clave(publicada.clave) == nullptr) {
+        return std::nullopt;
+    }
+    if (!empieza_con_https(publicada.url)) {
+        return std::nullopt;
+    }
+    const auto tamano = tamano_de(entrada);
+    if (!tamano) {
+        return std::nullopt;
+    }
+    publicada.tamano = *tamano;
+    publicada.novedades = recortado(texto_de(entrada, "novedades"));
+    return publicada;
+}
+
+const json& verificar_firma(const json& documento, std::string_view clave_publica_b64) {
+    const auto contenido = documento.find("contenido");
+    const auto firma = documento.find("firma");
+    if (contenido == documento.end() || !contenido->is_object() || firma == documento.end() ||
+        !firma->is_string()) {
+        throw ManifiestoInvalido("el manifiesto no trae contenido y firma");
+    }
+    if (!sobre::verificar(*contenido, firma->get_ref<const std::string&>(), clave_publica_b64)) {
+        throw ManifiestoInvalido(
+            "la firma no es de Vendrasil: alguien publicó ese manifiesto sin la clave privada, o "
+            "lo cambiaron después de firmarlo");
+    }
+    return *contenido;
+}
+
+json documento_de(std::string_view crudo) {
+    if (crudo.size() > TAMANO_MAXIMO) {
+        throw ManifiestoInvalido("el manifiesto es demasiado grande: pasa de " +
+                                 std::to_string(TAMANO_MAXIMO / (std::size_t{1024} * 1024)) +
+                                 " MiB");
+    }
+    try {
+        return sobre::leer_json(vendrasil_comun::utf8::reparado(crudo));
+    } catch (const sobre::NoEsJson& error) {
+        std::throw_with_nested(ManifiestoInvalido(std::string("no es JSON: ") + error.what()));
+    }
+}
+
+}  // namespace
+
+const std::string& URL_POR_OMISION() {
+    static const std::string url = [] {
+        std::string host = vendrasil::compilacion::HOST_ACTUALIZACIONES;
+        if (host.find(':') != std::string::npos && !host.starts_with('[')) {
+            host = "[" + host + "]";
+        }
+        const std::string puerto = vendrasil::compilacion::PUERTO_ACTUALIZACIONES;
+        return "https://" + host + (puerto.empty() ? "" : ":" + puerto) + "/manifiesto";
+    }();
+    return url;
+}
+
+const catalogo::Aplicacion* Publicada::aplicacion() const {
+    return catalogo::por_clave(clave);
+}
+
+std::vector<Publicada> leer(std::string_view crudo) {
+    return detalle::leer_con_clave(crudo, sobre::CLAVE_PUBLICA_B64);
+}
+
+Numero::Numero(std::uint64_t valor) : digitos_(std::to_string(valor)) {}
+
+Numero Numero::de_digitos(std::string_view digitos) {
+    const auto primera = digitos.find_first_not_of('0');
+    Numero numero;
+    if (primera != std::string_view::npos) {
+        numero.digitos_ = std::string(digitos.substr(primera));
+    }
+    return numero;
+}
+
+std::strong_ordering operator<=>(const Numero& a, const Numero& b) {
+    if (const auto por_largo = a.digitos_.size() <=> b.digitos_.size(); std::is_neq(por_largo)) {
+        return por_largo;
+    }
+    return a.digitos_ <=> b.digitos_;
+}
+
+std::vector<Numero> como_numeros(std::string_view version) {
+    const std::string texto = recortado(version);
+    std::vector<Numero> numeros;
+    std::size_t inicio = 0;
+    while (true) {
+        const auto punto = texto.find('.', inicio);
+        std::string digitos;
+        for (const char c : std::string_view(texto).substr(inicio, punto - inicio)) {
+            if (c >= '0' && c <= '9') {
+                digitos += c;
+            }
+        }
+        numeros.push_back(Numero::de_digitos(digitos));
+        if (punto == std::string::npos) {
+            return numeros;
+        }
+        inicio = punto + 1;
+    }
+}
+
+bool hay_novedad(std::string_view instalada, std::string_view publicada) {
+    if (recortado(instalada).empty()) {
+        return true;
+    }
+    auto de_la_instalada = como_numeros(instalada);
+    auto de_la_publicada = como_numeros(publicada);
+    const std::size_t largo = std::max(de_la_instalada.size(), de_la_publicada.size());
+    de_la_instalada.resize(largo);
+    de_la_publicada.resize(largo);
+    return de_la_publicada > de_la_instalada;
+}
+
+namespace detalle {
+
+std::vector<Publicada> leer_con_clave(std::string_view crudo, std::string_view clave_publica_b64) {
+    const json documento = documento_de(crudo);
+    if (!documento.is_object()) {
+        throw ManifiestoInvalido("el manifiesto no es un objeto");
+    }
+    const json& contenido = verificar_firma(documento, clave_publica_b64);
+    std::vector<Publicada> publicadas;
+    const auto aplicaciones = contenido.find("aplicaciones");
+    // Anything but a list publishes nothing.
+    if (aplicaciones == contenido.end() || !aplicaciones->is_array()) {
+        return publicadas;
+    }
+    for (const auto& entrada : *aplicaciones) {
+        if (auto publicada = publicada_de(entrada)) {
+            publicadas.push_back(std::move(*publicada));
+        }
+    }
+    return publicadas;
+}
+
+}  // namespace detalle
+}  // namespace hub::nucleo::manifiesto

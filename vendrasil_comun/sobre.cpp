@@ -1,0 +1,482 @@
+#include "vendrasil_comun/sobre.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "vendrasil_comun/utf8.h"
+
+namespace vendrasil_comun::sobre {
+using nlohmann::json;
+
+namespace {
+
+// The binary subtype that marks an integer outside the 64-bit range ("VE", for Vendrasil).
+constexpr std::uint64_t SUBTIPO_ENTERO_GRANDE = 0x5645;
+
+bool es_texto_de_entero(std::string_view texto) {
+    if (!texto.empty() && texto.front() == '-') {
+        texto.remove_prefix(1);
+    }
+    if (texto.empty() || (texto.size() > 1 && texto.front() == '0')) {
+        return false;
+    }
+    return texto.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Line and column (from 1) of a byte position, for messages.
+std::string lugar(std::string_view texto, std::size_t posicion) {
+    posicion = std::min(posicion, texto.size());
+    std::size_t linea = 1;
+    std::size_t columna = 1;
+    for (std::size_t i = 0; i < posicion; ++i) {
+        if (texto[i] == '\n') {
+            ++linea;
+            columna = 1;
+        } else {
+            ++columna;
+        }
+    }
+    return "la línea " + std::to_string(linea) + ", columna " + std::to_string(columna);
+}
+
+// A name short enough to quote in a message.
+std::string recorte(std::string_view nombre) {
+    constexpr std::size_t LARGO = 60;
+    if (nombre.size() <= LARGO) {
+        return utf8::reparado(nombre);
+    }
+    std::string corto = utf8::reparado(nombre.substr(0, LARGO));
+    // A sequence cut in two became one replacement character at the end; drop it.
+    if (corto.ends_with("\xEF\xBF\xBD") && !nombre.substr(0, LARGO).ends_with("\xEF\xBF\xBD")) {
+        corto.resize(corto.size() - 3);
+    }
+    return corto + "…";
+}
+
+// Builds the document from the JSON library's events, which carry each number's original text.
+class Lector {
+  public:
+    explicit Lector(std::string_view texto) : texto_(texto) {}
+
+    bool null() { return poner(json(nullptr)) != nullptr; }
+    bool boolean(bool valor) { return poner(json(valor)) != nullptr; }
+    bool number_integer(json::number_integer_t valor) { return poner(json(valor)) != nullptr; }
+    bool number_unsigned(json::number_unsigned_t valor) { return poner(json(valor)) != nullptr; }
+    bool number_float(json::number_float_t valor, const std::string& original) {
+        // The library reads an integer too large for 64 bits as a double; its text keeps it exact.
+        if (es_texto_de_entero(original)) {
+            return poner(entero_grande(original)) != nullptr;
+        }
+        return poner(json(valor)) != nullptr;
+    }
+    bool string(std::string& valor) { return poner(json(std::move(valor))) != nullptr; }
+    bool binary(json::binary_t& /*valor*/) { return rechazar("trae datos binarios"); }
+
+    bool start_object(std::size_t /*elementos*/) { return abrir(json::object()); }
+    bool key(std::string& nombre) {
+        if (abiertos_.back()->contains(nombre)) {
+            return rechazar("el nombre \"" + recorte(nombre) + "\" se repite en un objeto");
+        }
+        miembro_ = std::move(nombre);
+        return true;
+    }
+    bool end_object() { return cerrar(); }
+    bool start_array(std::size_t /*elementos*/) { return abrir(json::array()); }
+    bool end_array() { return cerrar(); }
+
+    bool parse_error(std::size_t posicion, const std::string& /*ultimo*/,
+                     const nlohmann::detail::exception& error) {
+        motivo_ = "error de sintaxis en " + lugar(texto_, posicion > 0 ? posicion - 1 : 0);
+        if (const auto* de_sintaxis = dynamic_cast<const json::parse_error*>(&error)) {
+            causa_ = std::make_exception_ptr(*de_sintaxis);
+        } else {
+            causa_ = std::make_exception_ptr(std::runtime_error(error.what()));
+        }
+        return false;
+    }
+
+    [[nodiscard]] json documento() && { return std::move(raiz_); }
+
+    [[noreturn]] void fallar() const {
+        if (!causa_) {
+            throw NoEsJson(motivo_);
+        }
+        try {
+            std::rethrow_exception(causa_);
+        } catch (...) {
+            std::throw_with_nested(NoEsJson(motivo_));
+        }
+    }
+
+  private:
+    json* poner(json valor) {
+        if (abiertos_.empty()) {
+            raiz_ = std::move(valor);
+            return &raiz_;
+        }
+        json& actual = *abiertos_.back();
+        if (actual.is_array()) {
+            actual.push_back(std::move(valor));
+            return &actual.back();
+        }
+        json& miembro = actual[miembro_];
+        miembro = std::move(valor);
+        return &miembro;
+    }
+
+    bool abrir(json vacio) {
+        if (abiertos_.size() >= PROFUNDIDAD_MAXIMA) {
+            return rechazar("anida más de " + std::to_string(PROFUNDIDAD_MAXIMA) +
+                            " niveles de listas y objetos");
+        }
+        abiertos_.push_back(poner(std::move(vacio)));
+        return true;
+    }
+
+    bool cerrar() {
+        abiertos_.pop_back();
+        return true;
+    }
+
+    bool rechazar(std::string motivo) {
+        motivo_ = std::move(motivo);
+        return false;
+    }
+
+    std::string_view texto_;
+    json raiz_;
+    std::vector<json*> abiertos_;
+    std::string miembro_;
+    std::string motivo_ = "no se pudo leer";
+    std::exception_ptr causa_;
+};
+
+// ---- Canonical writing -------------------------------------------------------------------------
+
+void escribir_cadena(std::string_view texto, std::string& salida) {
+    if (!utf8::es_valido(texto)) {
+        throw SinFormaCanonica("un texto no es UTF-8 válido y no tiene forma canónica");
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    salida += '"';
+    for (const char c : texto) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                salida += "\\\"";
+                break;
+            case '\\':
+                salida += "\\\\";
+                break;
+            case '\b':
+                salida += "\\b";
+                break;
+            case '\f':
+                salida += "\\f";
+                break;
+            case '\n':
+                salida += "\\n";
+                break;
+            case '\r':
+                salida += "\\r";
+                break;
+            case '\t':
+                salida += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    salida += "\\u00";
+                    salida += HEX[byte >> 4U];
+                    salida += HEX[byte & 0xFU];
+                } else {
+                    salida += c;
+                }
+        }
+    }
+    salida += '"';
+}
+
+void escribir_doble(double x, std::string& salida) {
+    if (std::isnan(x)) {
+        salida += "NaN";
+        return;
+    }
+    if (std::isinf(x)) {
+        salida += x > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    if (x == 0) {
+        salida += std::signbit(x) ? "-0.0" : "0.0";
+        return;
+    }
+    // The shortest digits that read back as x (the nearest of them when several), in scientific
+    // form: d[.ddd]e±XX.
+    char memoria[64];
+    const auto resultado =
+        std::to_chars(std::begin(memoria), std::end(memoria), x, std::chars_format::scientific);
+    const std::string_view cientifica(memoria, static_cast<std::size_t>(resultado.ptr - memoria));
+    const auto e = cientifica.find('e');
+    std::string digitos;
+    for (const char c : cientifica.substr(0, e)) {
+        if (c >= '0' && c <= '9') {
+            digitos += c;
+        }
+    }
+    int exponente = 0;
+    const auto texto_exponente = cientifica.substr(e + 1);
+    const char* inicio = texto_exponente.data() + (texto_exponente.front() == '+' ? 1 : 0);
+    std::from_chars(inicio, texto_exponente.data() + texto_exponente.size(), exponente);
+    if (x < 0) {
+        salida += '-';
+    }
+    const double absoluto = std::fabs(x);
+    if (absoluto >= 1e-4 && absoluto < 1e16) {
+        if (exponente < 0) {
+            salida += "0.";
+            salida.append(static_cast<std::size_t>(-exponente - 1), '0');
+            salida += digitos;
+            return;
+        }
+        const auto enteros = static_cast<std::size_t>(exponente) + 1;
+        if (digitos.size() <= enteros) {
+            salida += digitos;
+            salida.append(enteros - digitos.size(), '0');
+            salida += ".0";
+        } else {
+            salida.append(digitos, 0, enteros);
+            salida += '.';
+            salida.append(digitos, enteros);
+        }
+        return;
+    }
+    salida += digitos.front();
+    if (digitos.size() > 1) {
+        salida += '.';
+        salida.append(digitos, 1);
+    }
+    salida += exponente < 0 ? "e-" : "e+";
+    const int magnitud = std::abs(exponente);
+    if (magnitud < 10) {
+        salida += '0';
+    }
+    salida += std::to_string(magnitud);
+}
+
+void escribir(const json& valor, std::string& salida, std::size_t profundidad) {
+    switch (valor.type()) {
+        case json::value_t::null:
+            salida += "null";
+            return;
+        case json::value_t::boolean:
+            salida += valor.get<bool>() ? "true" : "false";
+            return;
+        case json::value_t::number_integer:
+            salida += std::to_string(valor.get<json::number_integer_t>());
+            return;
+        case json::value_t::number_unsigned:
+            salida += std::to_string(valor.get<json::number_unsigned_t>());
+            return;
+        case json::value_t::number_float:
+            escribir_doble(valor.get<json::number_float_t>(), salida);
+            return;
+        case json::value_t::string:
+            escribir_cadena(valor.get_ref<const std::string&>(), salida);
+            return;
+        case json::value_t::binary:
+            if (auto digitos = digitos_de_entero_grande(valor)) {
+                salida += *digitos;
+                return;
+            }
+            break;
+        case json::value_t::array:
+        case json::value_t::object:
+            if (profundidad >= PROFUNDIDAD_MAXIMA) {
+                throw SinFormaCanonica("el valor anida más de " +
+                                       std::to_string(PROFUNDIDAD_MAXIMA) + " niveles");
+            }
+            if (valor.is_array()) {
+                salida += '[';
+                for (std::size_t i = 0; i < valor.size(); ++i) {
+                    if (i > 0) {
+                        salida += ',';
+                    }
+                    escribir(valor[i], salida, profundidad + 1);
+                }
+                salida += ']';
+                return;
+            }
+            // Members are held in a map ordered by the bytes of their names, which for UTF-8 is
+            // the order of code points.
+            salida += '{';
+            for (auto it = valor.begin(); it != valor.end(); ++it) {
+                if (it != valor.begin()) {
+                    salida += ',';
+                }
+                escribir_cadena(it.key(), salida);
+                salida += ':';
+                escribir(it.value(), salida, profundidad + 1);
+            }
+            salida += '}';
+            return;
+        case json::value_t::discarded:
+            break;
+    }
+    throw SinFormaCanonica("el valor no es un valor JSON");
+}
+
+// ---- Ed25519 -----------------------------------------------------------------------------------
+
+struct LiberarClave {
+    void operator()(EVP_PKEY* clave) const { EVP_PKEY_free(clave); }
+};
+struct LiberarContexto {
+    void operator()(EVP_MD_CTX* contexto) const { EVP_MD_CTX_free(contexto); }
+};
+using ClavePublica = std::unique_ptr<EVP_PKEY, LiberarClave>;
+using Contexto = std::unique_ptr<EVP_MD_CTX, LiberarContexto>;
+
+bool firma_valida(std::string_view bytes, std::string_view firma, std::string_view clave) {
+    const ClavePublica publica(EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(clave.data()),
+        clave.size()));
+    const Contexto contexto(EVP_MD_CTX_new());
+    const bool valida =
+        publica && contexto &&
+        EVP_DigestVerifyInit(contexto.get(), nullptr, nullptr, nullptr, publica.get()) == 1 &&
+        EVP_DigestVerify(contexto.get(), reinterpret_cast<const unsigned char*>(firma.data()),
+                         firma.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                         bytes.size()) == 1;
+    // A refused signature leaves OpenSSL's error queue of this thread filled; later TLS work on
+    // the same thread must not find it there.
+    ERR_clear_error();
+    return valida;
+}
+
+int valor_base64(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == '+') {
+        return 62;
+    }
+    if (c == '/') {
+        return 63;
+    }
+    return -1;
+}
+
+}  // namespace
+
+json leer_json(std::string_view texto) {
+    if (texto.starts_with("\xEF\xBB\xBF")) {
+        throw NoEsJson("el texto empieza con una marca de orden de bytes (BOM)");
+    }
+    Lector lector(texto);
+    if (!json::sax_parse(texto.begin(), texto.end(), &lector)) {
+        lector.fallar();
+    }
+    return std::move(lector).documento();
+}
+
+json entero_grande(std::string_view digitos) {
+    if (!es_texto_de_entero(digitos)) {
+        throw std::invalid_argument("no es el texto de un número entero");
+    }
+    return json::binary(std::vector<std::uint8_t>(digitos.begin(), digitos.end()),
+                        SUBTIPO_ENTERO_GRANDE);
+}
+
+std::optional<std::string> digitos_de_entero_grande(const json& valor) {
+    if (!valor.is_binary()) {
+        return std::nullopt;
+    }
+    const auto& datos = valor.get_binary();
+    if (!datos.has_subtype() || datos.subtype() != SUBTIPO_ENTERO_GRANDE) {
+        return std::nullopt;
+    }
+    std::string digitos(datos.begin(), datos.end());
+    if (!es_texto_de_entero(digitos)) {
+        return std::nullopt;
+    }
+    return digitos;
+}
+
+std::string serializar(const json& datos) {
+    std::string salida;
+    escribir(datos, salida, 0);
+    return salida;
+}
+
+bool verificar(const json& datos, std::string_view firma_b64, std::string_view clave_publica_b64) {
+    const auto clave = decodificar_base64(clave_publica_b64);
+    if (!clave || clave->size() != 32) {
+        return false;
+    }
+    const auto firma = decodificar_base64(firma_b64);
+    if (!firma || firma->size() != 64) {
+        return false;
+    }
+    std::string bytes;
+    try {
+        bytes = serializar(datos);
+    } catch (const SinFormaCanonica&) {
+        return false;
+    }
+    return firma_valida(bytes, *firma, *clave);
+}
+
+std::optional<std::string> decodificar_base64(std::string_view texto) {
+    std::string bytes;
+    std::uint32_t bits = 0;
+    unsigned cuantos_bits = 0;
+    int en_grupo = 0;
+    int relleno = 0;
+    const auto fuera_de_ascii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (std::any_of(texto.begin(), texto.end(), fuera_de_ascii)) {
+        return std::nullopt;
+    }
+    for (const char c : texto) {
+        if (c == '=') {
+            // Padding counts only after two data characters of a group; once it completes the
+            // group the text has ended, and what follows is ignored.
+            if (en_grupo >= 2 && en_grupo + ++relleno >= 4) {
+                return bytes;
+            }
+            continue;
+        }
+        const int valor = valor_base64(c);
+        if (valor < 0) {
+            continue;
+        }
+        relleno = 0;
+        en_grupo = (en_grupo + 1) % 4;
+        bits = (bits << 6U) | static_cast<std::uint32_t>(valor);
+        cuantos_bits += 6;
+        if (cuantos_bits >= 8) {
+            cuantos_bits -= 8;
+            bytes += static_cast<char>((bits >> cuantos_bits) & 0xFFU);
+            bits &= (1U << cuantos_bits) - 1U;
+        }
+    }
+    if (en_grupo != 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace vendrasil_comun::sobre

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vendrasil/ajustes_compilacion.h"
+#include "vendrasil_comun/errores.h"
+
+// The signed envelope: the exact bytes a signature covers (the canonical JSON form) and the
+// Ed25519 check of a signature over them. Every signed document of the family is read with
+// `leer_json` and checked with `verificar`, so that what is verified and what is then used are
+// one and the same parsed value.
+namespace vendrasil_comun::sobre {
+
+// The maker's Ed25519 public key: 32 bytes in standard base64, fixed by the build.
+inline constexpr const char* CLAVE_PUBLICA_B64 = vendrasil::compilacion::CLAVE_PUBLICA_B64;
+
+// The deepest nesting of arrays and objects that `leer_json` accepts.
+inline constexpr std::size_t PROFUNDIDAD_MAXIMA = 128;
+
+// The text is not a JSON document: the message says why, in Spanish, and the JSON library's own
+// error, when there is one, is the chained cause.
+class NoEsJson : public Error {
+  public:
+    using Error::Error;
+};
+
+// The value has no canonical form (a text that is not valid UTF-8, such as one holding an
+// unpaired surrogate, or nesting deeper than `PROFUNDIDAD_MAXIMA`).
+class SinFormaCanonica : public Error {
+  public:
+    using Error::Error;
+};
+
+// Reads one JSON document, keeping what its canonical form needs: a number written without
+// fraction and exponent stays an integer, exactly, whatever its size (see `entero_grande`); any
+// other number is a double. Refuses, with `NoEsJson`, a text that begins with a byte-order mark,
+// a member name repeated in one object and nesting deeper than `PROFUNDIDAD_MAXIMA`.
+[[nodiscard]] nlohmann::json leer_json(std::string_view texto);
+
+// An integer outside the 64-bit range, held exactly as its decimal text in a binary value of a
+// subtype of its own (JSON text never yields binary values, so the two cannot be confused).
+// `digitos`: an optional minus sign and decimal digits without leading zeros; anything else is
+// std::invalid_argument.
+[[nodiscard]] nlohmann::json entero_grande(std::string_view digitos);
+
+// The decimal text of a value made by `entero_grande`; none for any other value.
+[[nodiscard]] std::optional<std::string> digitos_de_entero_grande(const nlohmann::json& valor);
+
+// The canonical bytes of `datos` (UTF-8, members sorted by name, no blanks). `SinFormaCanonica`
+// when there are none.
+[[nodiscard]] std::string serializar(const nlohmann::json& datos);
+
+// Whether `firma_b64` is the Ed25519 signature of `serializar(datos)` made with the private half
+// of `clave_publica_b64`. Every failure (undecodable texts, a key that is not 32 bytes, data
+// without canonical form, a wrong signature) answers false; nothing is raised.
+[[nodiscard]] bool verificar(const nlohmann::json& datos, std::string_view firma_b64,
+                             std::string_view clave_publica_b64);
+
+// Standard base64 read leniently: characters outside the alphabet are skipped, decoding stops at
+// the padding that completes a group; none for a text holding a character outside ASCII or whose
+// data does not end on a whole group.
+[[nodiscard]] std::optional<std::string> decodificar_base64(std::string_view texto);
+
+}  // namespace vendrasil_comun::sobre

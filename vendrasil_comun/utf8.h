@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Checking and mending UTF-8 byte strings.
+namespace vendrasil_comun::utf8 {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF).
+[[nodiscard]] bool es_valido(std::string_view bytes);
+
+// The bytes decoded as UTF-8 with every ill-formed sequence (each maximal part of one) replaced
+// by U+FFFD; well-formed input comes back unchanged.
+[[nodiscard]] std::string reparado(std::string_view bytes);
+
+}  // namespace vendrasil_comun::utf8
