@@ -60,6 +60,10 @@ Archivo Archivo::para_anexar(const std::filesystem::path& ruta, ModoDeAnexo modo
     return archivo;
 }
 
+Archivo Archivo::para_escribir(const std::filesystem::path& ruta) {
+    return {abrir(ruta, O_WRONLY | O_CREAT | O_TRUNC, 0644), ruta};
+}
+
 Archivo Archivo::para_reescribir(const std::filesystem::path& ruta) {
     return {abrir(ruta, O_RDWR, 0), ruta};
 }

@@ -21,6 +21,8 @@ class Archivo {
     // `modo` asks for a file of the user's own).
     [[nodiscard]] static Archivo para_anexar(const std::filesystem::path& ruta,
                                              ModoDeAnexo modo = {});
+    // Creates or truncates a file for writing from its start.
+    [[nodiscard]] static Archivo para_escribir(const std::filesystem::path& ruta);
     // Opens an existing file for reading and rewriting.
     [[nodiscard]] static Archivo para_reescribir(const std::filesystem::path& ruta);
     // Opens an existing file for reading; with `solo_propio` as for appending.
@@ -33,7 +35,7 @@ class Archivo {
     Archivo(const Archivo&) = delete;
     Archivo& operator=(const Archivo&) = delete;
 
-    // Writes every byte at the end of the file (the file is in append mode).
+    // Writes every byte at the current position (the end, in append mode).
     void anexar(std::string_view bytes);
     [[nodiscard]] std::uintmax_t tamano() const;
     // The whole content, read from the start.
