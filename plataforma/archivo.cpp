@@ -167,6 +167,12 @@ void Archivo::bloquear() {
     }
 }
 
+void Archivo::asentar() {
+    if (::fsync(fd_) != 0) {
+        fallar("no se pudo asentar", ruta_);
+    }
+}
+
 void Archivo::cerrar() {
     if (::close(std::exchange(fd_, -1)) != 0) {
         fallar("no se pudo cerrar", ruta_);

@@ -45,6 +45,8 @@ class Archivo {
     // Holds an exclusive advisory lock on the file until the object goes, so that a second
     // process appending to or trimming the same file waits for this one.
     void bloquear();
+    // Flushes the file's bytes to the disk.
+    void asentar();
     // Closes now, reporting a failure of the close.
     void cerrar();
 

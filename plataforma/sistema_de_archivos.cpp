@@ -55,7 +55,12 @@ std::string leer(const std::filesystem::path& ruta) {
 void escribir(const std::filesystem::path& ruta, std::string_view bytes) {
     auto archivo = Archivo::para_escribir(ruta);
     archivo.anexar(bytes);
+    archivo.asentar();
     archivo.cerrar();
+}
+
+void asentar(const std::filesystem::path& ruta) {
+    Archivo::para_leer(ruta).asentar();
 }
 
 void borrar_archivo(const std::filesystem::path& ruta) {
@@ -116,6 +121,7 @@ OperacionesDeArchivos reales(OperacionesDeArchivos operaciones) {
     completar(operaciones.borrar_carpeta, {borrar_carpeta});
     completar(operaciones.listar, {listar});
     completar(operaciones.es_carpeta_sin_seguir, {es_carpeta_sin_seguir});
+    completar(operaciones.asentar, {asentar});
     completar(operaciones.esperar, {esperar});
     return operaciones;
 }

@@ -28,22 +28,24 @@ namespace plataforma {
 struct OperacionesDeArchivos {
     // Renames, replacing an existing target in one step.
     std::function<void(const std::filesystem::path& desde, const std::filesystem::path& hacia)>
-        renombrar;
+        renombrar{};
     // Grants the owner write permission (clears the read-only attribute).
-    std::function<void(const std::filesystem::path&)> hacer_escribible;
-    std::function<std::string(const std::filesystem::path&)> leer;
+    std::function<void(const std::filesystem::path&)> hacer_escribible{};
+    std::function<std::string(const std::filesystem::path&)> leer{};
     // Creates or truncates the file and writes the bytes (not in one step).
-    std::function<void(const std::filesystem::path&, std::string_view)> escribir;
+    std::function<void(const std::filesystem::path&, std::string_view)> escribir{};
     // Deletes a file or a link (never what the link points to).
-    std::function<void(const std::filesystem::path&)> borrar_archivo;
+    std::function<void(const std::filesystem::path&)> borrar_archivo{};
     // Removes an empty folder.
-    std::function<void(const std::filesystem::path&)> borrar_carpeta;
+    std::function<void(const std::filesystem::path&)> borrar_carpeta{};
     // The entries of a folder.
-    std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)> listar;
+    std::function<std::vector<std::filesystem::path>(const std::filesystem::path&)> listar{};
     // Whether the path itself is a folder (a link is not, whatever it points to).
-    std::function<bool(const std::filesystem::path&)> es_carpeta_sin_seguir;
+    std::function<bool(const std::filesystem::path&)> es_carpeta_sin_seguir{};
+    // Flushes a written file's bytes to the disk.
+    std::function<void(const std::filesystem::path&)> asentar{};
     // Blocks the calling thread.
-    std::function<void(std::chrono::duration<double>)> esperar;
+    std::function<void(std::chrono::duration<double>)> esperar{};
 };
 
 // `operaciones` with every empty member filled with the real operation.
