@@ -33,6 +33,13 @@ using escala::RADIO;
 // The seven accented capitals of Spanish, each one precomposed code point.
 const char16_t* const ACENTUADAS = u"\u00C1\u00C9\u00CD\u00D3\u00DA\u00D1\u00DC";
 
+QIcon icono_de_marca() {
+    return QIcon(QString::fromStdU16String(manual::ICONO().u16string()));
+}
+
+// The most a dialog's minimum asks for.
+constexpr QSize MINIMO_DE_DIALOGO{420, 280};
+
 QString px(int pixeles) {
     return QString::number(pixeles) + QStringLiteral("px");
 }
@@ -323,7 +330,7 @@ void aplicar(QApplication& app, const QVariant& factor) {
     QApplication::setFont(Fuente::cuerpo());
     app.setStyleSheet(hoja_de_estilos());
     if (manual::activo_disponible(manual::ICONO())) {
-        QApplication::setWindowIcon(QIcon(QString::fromStdString(manual::ICONO().string())));
+        QApplication::setWindowIcon(icono_de_marca());
     }
 }
 
@@ -408,4 +415,30 @@ void encajar(QWidget* ventana, QSize deseado, QSize minimo) {
 }
 
 }  // namespace detalle
+
+Ventana::Ventana(const QString& modulo, const QString& version, const MedidasVentana& medidas)
+    : QMainWindow(nullptr), centro_(new QWidget(this)), cuerpo_(new QVBoxLayout(centro_)) {
+    setWindowTitle(manual::titulo_ventana(modulo, version));
+    if (manual::activo_disponible(manual::ICONO())) {
+        setWindowIcon(icono_de_marca());
+    }
+    cuerpo_->setContentsMargins(0, 0, 0, 0);
+    cuerpo_->setSpacing(0);
+    setCentralWidget(centro_);
+    detalle::encajar(this, {medidas.ancho, medidas.alto}, medidas.minimo);
+}
+
+Dialogo::Dialogo(QWidget* padre, const QString& titulo, const MedidasDialogo& medidas)
+    : QDialog(padre), cuerpo_(nullptr) {
+    setWindowTitle(QString::fromUtf8(manual::APP_NOMBRE) + QStringLiteral(" \u00B7 ") +
+                   manual::titulo_espanol(titulo));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    cuerpo_ = new QVBoxLayout(this);
+    cuerpo_->setContentsMargins(Espacio::XL, Espacio::LG, Espacio::XL, Espacio::LG);
+    cuerpo_->setSpacing(Espacio::MD);
+    detalle::encajar(this, {medidas.ancho, medidas.alto},
+                     {std::min(MINIMO_DE_DIALOGO.width(), medidas.ancho),
+                      std::min(MINIMO_DE_DIALOGO.height(), medidas.alto)});
+}
+
 }  // namespace vendrasil_ui::tema

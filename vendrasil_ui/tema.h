@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
 #include <optional>
@@ -35,6 +38,50 @@ void aplicar(QApplication& app, const QVariant& factor = QVariant());
 // widget that offers reestilar has it called, and every widget is polished again and repainted.
 // Returns the factor left in force.
 double reaplicar(QApplication& app, const QVariant& factor);
+
+struct MedidasVentana {
+    int ancho = 1180;
+    int alto = 800;
+    QSize minimo{900, 620};
+};
+
+// The main window of an application of the family: the brand's title and icon, fitted to the
+// screen and placed on it, with an empty vertical layout, cuerpo, that touches the window's edges.
+// It draws no header, menu or status bar and does not show itself.
+class Ventana : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // modulo: the words of the title after the application's name and version.
+    Ventana(const QString& modulo, const QString& version, const MedidasVentana& medidas = {});
+
+    [[nodiscard]] QWidget* centro() const { return centro_; }
+    [[nodiscard]] QVBoxLayout* cuerpo() const { return cuerpo_; }
+
+  private:
+    QWidget* centro_;
+    QVBoxLayout* cuerpo_;
+};
+
+struct MedidasDialogo {
+    int ancho = 760;
+    int alto = 520;
+};
+
+// A secondary window: titled with the application's name and its own title in Spanish sentence
+// case, without a context-help button, fitted and placed on its screen like a main window (not
+// over its parent), never demanding more than 420 by 280 pixels. Run it with exec.
+class Dialogo : public QDialog {
+    Q_OBJECT
+
+  public:
+    Dialogo(QWidget* padre, const QString& titulo, const MedidasDialogo& medidas = {});
+
+    [[nodiscard]] QVBoxLayout* cuerpo() const { return cuerpo_; }
+
+  private:
+    QVBoxLayout* cuerpo_;
+};
 
 namespace detalle {
 

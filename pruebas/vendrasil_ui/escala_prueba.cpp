@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDate>
+#include <QFont>
 #include <QJsonValue>
+#include <QStringList>
 #include <QVariant>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,6 +105,74 @@ TEST_F(Factor, EscalarRedondeaLaMitadAlParYNoBajaDeUno) {
         escala::fijar_factor(factor);
         EXPECT_EQ(escala::escalar(puntos), esperado) << factor << " × " << puntos;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using escala::Fuente;
+
+TEST_F(Factor, LosTamanosEscaladosEnLosCincoNiveles) {
+    struct Nivel {
+        double factor;
+        int titulo, subtitulo, cuerpo, mini;
+    };
+    for (const auto& n : std::vector<Nivel>{{1.0, 19, 14, 10, 9},
+                                            {1.3, 25, 18, 13, 12},
+                                            {1.6, 30, 22, 16, 14},
+                                            {2.0, 38, 28, 20, 18},
+                                            {2.5, 48, 35, 25, 22}}) {
+        escala::fijar_factor(n.factor);
+        EXPECT_EQ(Fuente::tam_titulo(), n.titulo) << n.factor;
+        EXPECT_EQ(Fuente::tam_subtitulo(), n.subtitulo) << n.factor;
+        EXPECT_EQ(Fuente::tam_cuerpo(), n.cuerpo) << n.factor;
+        EXPECT_EQ(Fuente::tam_mini(), n.mini) << n.factor;
+    }
+}
+
+TEST_F(Factor, LasFuentesLlevanLaCadenaDeLaMarcaYSuPeso) {
+    escala::fijar_factor(2.0);
+    const QFont titulo = Fuente::titulo();
+    EXPECT_EQ(titulo.families(), QStringList({"Bahnschrift", "Bahnschrift SemiBold",
+                                              "Segoe UI Semibold", "Segoe UI", "Calibri"}));
+    EXPECT_EQ(titulo.pointSize(), 38);
+    EXPECT_EQ(titulo.weight(), QFont::Bold);
+    EXPECT_EQ(Fuente::titulo(30).pointSize(), 30);
+
+    const QFont cuerpo = Fuente::cuerpo();
+    EXPECT_EQ(cuerpo.families(),
+              QStringList({"Segoe UI", "Segoe UI Variable Text", "Calibri", "Tahoma"}));
+    EXPECT_EQ(cuerpo.pointSize(), 20);
+    EXPECT_EQ(cuerpo.weight(), QFont::Normal);
+    EXPECT_EQ(Fuente::cuerpo(0, true).weight(), QFont::DemiBold);
+    EXPECT_EQ(Fuente::cuerpo(12).pointSize(), 12);
+
+    const QFont dato = Fuente::dato();
+    EXPECT_EQ(dato.families(), QStringList({"Consolas", "Cascadia Mono", "Courier New"}));
+    EXPECT_EQ(dato.pointSize(), 20);
+    EXPECT_EQ(dato.weight(), QFont::Normal);
+}
+
+TEST(Escala, EspaciosRadioYColoresSonLosDeLaMarca) {
+    EXPECT_EQ(escala::Espacio::XS, 4);
+    EXPECT_EQ(escala::Espacio::SM, 8);
+    EXPECT_EQ(escala::Espacio::MD, 12);
+    EXPECT_EQ(escala::Espacio::LG, 16);
+    EXPECT_EQ(escala::Espacio::XL, 24);
+    EXPECT_EQ(escala::Espacio::XXL, 32);
+    EXPECT_EQ(escala::RADIO, 8);
+    EXPECT_EQ(escala::Color::SUPERFICIE, escala::Color::FONDO);
+    EXPECT_NE(escala::Color::SUPERFICIE_ALT, escala::Color::FONDO);
+    EXPECT_EQ(escala::Color::q(escala::Color::ACENTO), QColor(0x00, 0x66, 0x66));
+    EXPECT_FALSE(escala::Color::q(u"no es un color").isValid());
+}
+
+TEST(Escala, LaPilaCssEsLaDelManual) {
+    EXPECT_EQ(Fuente::pila_css(u"mono"),
+              QStringLiteral(R"(Consolas, "Cascadia Mono", "Courier New", monospace)"));
+    EXPECT_EQ(Fuente::pila_css(u"util"), Fuente::pila_css(u"cuerpo"));
+    EXPECT_THROW(static_cast<void>(Fuente::pila_css(u"titulo")), std::out_of_range);
 }
 
 }  // namespace

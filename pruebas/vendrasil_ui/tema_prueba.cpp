@@ -1,0 +1,268 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QStyle>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pruebas/apoyo/apoyo.h"
+#include "vendrasil_marca/manual.h"
+#include "vendrasil_ui/escala.h"
+#include "vendrasil_ui/tema.h"
+
+namespace {
+
+namespace escala = vendrasil_ui::escala;
+namespace manual = vendrasil_marca::manual;
+namespace tema = vendrasil_ui::tema;
+
+QApplication& aplicacion() {
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// Every test leaves the application undressed and the factor at its minimum.
+class Tema : public testing::Test {
+  protected:
+    void TearDown() override {
+        escala::fijar_factor(1.0);
+        aplicacion().setStyleSheet(QString());
+    }
+};
+
+TEST_F(Tema, AplicarSinFactorConservaElQueHabia) {
+    escala::fijar_factor(1.6);
+    tema::aplicar(aplicacion());
+    EXPECT_DOUBLE_EQ(escala::factor(), 1.6);
+    EXPECT_EQ(QApplication::font().pointSize(), 16);
+}
+
+TEST_F(Tema, AplicarAcotaElFactorQueRecibe) {
+    struct Caso {
+        QVariant factor;
+        double esperado;
+        int puntos;
+    };
+    for (const auto& [factor, esperado, puntos] :
+         std::vector<Caso>{{4, 2.5, 25}, {QStringLiteral("grande"), 1.0, 10}, {1.3, 1.3, 13}}) {
+        escala::fijar_factor(2.0);
+        tema::aplicar(aplicacion(), factor);
+        EXPECT_DOUBLE_EQ(escala::factor(), esperado) << factor.toString().toStdString();
+        EXPECT_EQ(QApplication::font().pointSize(), puntos);
+        EXPECT_EQ(aplicacion().styleSheet(), tema::hoja_de_estilos());
+    }
+}
+
+TEST_F(Tema, AplicarVisteLaAplicacion) {
+    tema::aplicar(aplicacion(), 1.0);
+    EXPECT_EQ(aplicacion().styleSheet(), tema::hoja_de_estilos());
+    // With a sheet in force Qt wraps the style; without it the style itself shows.
+    aplicacion().setStyleSheet(QString());
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Vendrasil"));
+    EXPECT_EQ(QApplication::organizationName(), QString::fromUtf8(manual::APP_EMPRESA));
+    const QFont fuente = QApplication::font();
+    EXPECT_EQ(fuente.families().front(), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(fuente.weight(), QFont::Normal);
+    ASSERT_TRUE(manual::activo_disponible(manual::ICONO())) << "falta el icono junto al programa";
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(Tema, LaMarcaPreguntaAQtPorLasFamiliasInstaladas) {
+    manual::detalle::olvidar_familias();
+    const QStringList familias = QFontDatabase::families();
+    ASSERT_FALSE(familias.isEmpty());
+    EXPECT_EQ(manual::detalle::familias_instaladas(),
+              manual::Familias(familias.begin(), familias.end()));
+}
+
+TEST_F(Tema, ElCatalogoDeQtTraduceLosBotonesConSuAcelerador) {
+    ASSERT_TRUE(tema::poner_en_castellano(aplicacion()))
+        << "falta qtbase_es en "
+        << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&S\u00ed"));
+    // The catalogue holds the texts with their accelerator; the bare word is not in it.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Yes"), QStringLiteral("Yes"));
+}
+
+TEST_F(Tema, SinCatalogoNoSeInstalaNada) {
+    const pruebas::CarpetaTemporal vacia;
+    const auto antes = aplicacion().findChildren<QTranslator*>().size();
+    EXPECT_FALSE(tema::detalle::instalar_catalogo(
+        aplicacion(), QString::fromStdU16String(vacia.ruta().u16string())));
+    EXPECT_EQ(aplicacion().findChildren<QTranslator*>().size(), antes);
+}
+
+TEST_F(Tema, ReaplicarDevuelveElFactorAcotado) {
+    tema::aplicar(aplicacion());
+    struct Caso {
+        QVariant factor;
+        double esperado;
+    };
+    for (const auto& [factor, esperado] :
+         std::vector<Caso>{{2.0, 2.0}, {9, 2.5}, {QStringLiteral("grande"), 1.0}}) {
+        EXPECT_DOUBLE_EQ(tema::reaplicar(aplicacion(), factor), esperado);
+        EXPECT_EQ(QApplication::font().pointSize(), escala::Fuente::tam_cuerpo());
+        EXPECT_EQ(aplicacion().styleSheet(), tema::hoja_de_estilos());
+    }
+}
+
+// Records the order of reestilar, unpolish and polish across widgets.
+class Bitacora : public QProxyStyle {
+  public:
+    std::vector<std::string> sucesos;
+
+    void polish(QWidget* widget) override {
+        sucesos.push_back("polish " + widget->objectName().toStdString());
+        QProxyStyle::polish(widget);
+    }
+    void unpolish(QWidget* widget) override {
+        sucesos.push_back("unpolish " + widget->objectName().toStdString());
+        QProxyStyle::unpolish(widget);
+    }
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+};
+
+}  // namespace
+
+// A widget of some application that holds sizes of its own.
+class ConTamanos : public QWidget {
+    Q_OBJECT
+
+  public:
+    ConTamanos(std::vector<std::string>* sucesos, QWidget* padre = nullptr)
+        : QWidget(padre), sucesos_(sucesos) {}
+
+    Q_INVOKABLE void reestilar() { sucesos_->push_back("reestilar " + objectName().toStdString()); }
+
+  private:
+    std::vector<std::string>* sucesos_;
+};
+
+// Its reestilar throws a neighbour away, as a widget rebuilding its contents might.
+class QueBorra : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit QueBorra(QPointer<QWidget> victima) : victima_(std::move(victima)) {}
+    Q_INVOKABLE void reestilar() { delete victima_.data(); }
+
+  private:
+    QPointer<QWidget> victima_;
+};
+
+namespace {
+
+TEST_F(Tema, ReaplicarReestilaYRepuleCadaWidgetVivo) {
+    tema::aplicar(aplicacion());
+    Bitacora estilo;
+    QWidget ventana;
+    ventana.setObjectName(QStringLiteral("ventana"));
+    auto* hijo = new ConTamanos(&estilo.sucesos, &ventana);
+    hijo->setObjectName(QStringLiteral("hijo"));
+    QLabel oculta;
+    oculta.setObjectName(QStringLiteral("oculta"));
+    for (QWidget* widget :
+         {&ventana, static_cast<QWidget*>(hijo), static_cast<QWidget*>(&oculta)}) {
+        widget->setStyle(&estilo);
+    }
+    ventana.show();
+    estilo.sucesos.clear();
+
+    tema::reaplicar(aplicacion(), 1.6);
+
+    const auto& s = estilo.sucesos;
+    for (const char* nombre : {"ventana", "hijo", "oculta"}) {
+        const std::string sufijo = std::string(" ") + nombre;
+        EXPECT_EQ(std::count(s.begin(), s.end(), "unpolish" + sufijo), 1) << nombre;
+        EXPECT_GE(std::count(s.begin(), s.end(), "polish" + sufijo), 1) << nombre;
+    }
+    EXPECT_EQ(std::count(s.begin(), s.end(), "reestilar hijo"), 1);
+    const auto reestilo = std::find(s.begin(), s.end(), "reestilar hijo");
+    EXPECT_LT(reestilo, std::find(s.begin(), s.end(), "unpolish hijo"));
+    for (QWidget* widget :
+         {&ventana, static_cast<QWidget*>(hijo), static_cast<QWidget*>(&oculta)}) {
+        widget->setStyle(nullptr);
+    }
+}
+
+TEST_F(Tema, UnWidgetBorradoDuranteReaplicarSeSalta) {
+    tema::aplicar(aplicacion());
+    std::vector<std::unique_ptr<QWidget>> widgets;
+    // Both orders of the list: the victim before and after the widget that deletes it.
+    auto* primera = new QLabel(QStringLiteral("primera"));
+    widgets.emplace_back(new QueBorra(primera));
+    auto* segunda = new QLabel(QStringLiteral("segunda"));
+    widgets.emplace_back(new QueBorra(segunda));
+    tema::reaplicar(aplicacion(), 1.3);
+    EXPECT_FALSE(QApplication::allWidgets().contains(primera));
+    EXPECT_FALSE(QApplication::allWidgets().contains(segunda));
+}
+
+TEST_F(Tema, LaVentanaLlevaElTituloDeLaMarcaYUnCuerpoSinMargenes) {
+    const tema::Ventana ventana(QStringLiteral("Análisis De Datos"), QStringLiteral("2.1.0"));
+    EXPECT_EQ(ventana.windowTitle(),
+              manual::titulo_ventana(QStringLiteral("Análisis De Datos"), QStringLiteral("2.1.0")));
+    EXPECT_EQ(ventana.windowTitle(), QStringLiteral("Vendrasil v2.1.0 \u2014 Análisis de datos"));
+    EXPECT_EQ(ventana.parent(), nullptr);
+    EXPECT_EQ(ventana.centralWidget(), ventana.centro());
+    EXPECT_EQ(ventana.centro()->layout(), ventana.cuerpo());
+    EXPECT_EQ(ventana.cuerpo()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(ventana.cuerpo()->spacing(), 0);
+    EXPECT_EQ(ventana.menuWidget(), nullptr);
+    EXPECT_TRUE(ventana.testAttribute(Qt::WA_SetWindowIcon));
+    EXPECT_FALSE(ventana.isVisible());
+}
+
+TEST_F(Tema, LaVentanaSeEncajaEnSuPantalla) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const tema::Ventana ventana(QStringLiteral("Catálogo"), QStringLiteral("1.0"),
+                                {.ancho = 300, .alto = 200, .minimo = {350, 250}});
+    const auto encaje = tema::detalle::encaje_en(area, {300, 200}, {350, 250});
+    EXPECT_EQ(ventana.minimumSize(), encaje.minimo);
+    EXPECT_EQ(ventana.size(), encaje.tamano);
+    EXPECT_EQ(ventana.pos(), encaje.posicion);
+}
+
+TEST_F(Tema, ElDialogoLlevaSuTituloEnCastellanoYMargenesFijos) {
+    escala::fijar_factor(2.5);
+    QWidget padre;
+    const tema::Dialogo dialogo(&padre, QStringLiteral("Historial Del Expediente"));
+    EXPECT_EQ(dialogo.parent(), &padre);
+    EXPECT_EQ(dialogo.windowTitle(), QStringLiteral("Vendrasil \u00B7 Historial del expediente"));
+    EXPECT_FALSE(dialogo.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    EXPECT_EQ(dialogo.layout(), dialogo.cuerpo());
+    EXPECT_EQ(dialogo.cuerpo()->contentsMargins(), QMargins(24, 16, 24, 16));
+    EXPECT_EQ(dialogo.cuerpo()->spacing(), 12);
+    EXPECT_FALSE(dialogo.isModal());
+}
+
+TEST_F(Tema, ElMinimoDelDialogoNoPasaDe420Por280) {
+    struct Caso {
+        tema::MedidasDialogo medidas;
+        QSize minimo;
+    };
+    // The offscreen screen is large enough for all of them.
+    for (const auto& [medidas, minimo] :
+         std::vector<Caso>{{{}, {420, 280}},
+                           {{.ancho = 560, .alto = 280}, {420, 280}},
+                           {{.ancho = 300, .alto = 200}, {300, 200}},
+                           {{.ancho = 400, .alto = 500}, {400, 280}}}) {
+        const tema::Dialogo dialogo(nullptr, QStringLiteral("Ajustes"), medidas);
+        EXPECT_EQ(dialogo.minimumSize(), minimo) << medidas.ancho << "×" << medidas.alto;
+    }
+}
+
+}  // namespace
+
+#include "tema_prueba.moc"
