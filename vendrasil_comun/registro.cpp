@@ -46,7 +46,7 @@ constexpr std::array<std::string_view, 2> EXTENSIONES_DE_FUENTES = {".cpp", ".h"
 const QRegularExpression& patron_de_ruta() {
     thread_local const QRegularExpression patron(
         QStringLiteral(
-            R"((?:[A-Za-z]:[\\/]|\\\\|(?<![^\s"'(\[=,;<>|])(?:~/|/(?=[^\s\\"'<>|])))[^\r\n"'<>|]*)"),
+            R"((?:[A-Za-z]:[\\/]|\\\\|(?<![^\s"'(\[=,;<>|])(?:~/|/(?=[^\s"'<>|])))[^\r\n"'<>|]*)"),
         QRegularExpression::UseUnicodePropertiesOption);
     return patron;
 }
@@ -704,7 +704,6 @@ std::string limpio(std::string_view texto) {
     }
     return t.toStdString();
 }
-
 
 std::string formatear(std::string_view mensaje, const std::vector<Valor>& valores) {
     std::string resultado;

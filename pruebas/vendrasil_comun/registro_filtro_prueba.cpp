@@ -76,6 +76,7 @@ TEST(FiltroDePrivacidad, RutasDeEstaPlataforma) {
         {"Leyendo /opt/vendrasil/src/generar.cpp", "Leyendo \u2026\\generar.cpp"},
         {"Proporción 3/4 en km/h", "Proporción 3/4 en km/h"},
         {"dividir 10 / 2", "dividir 10 / 2"},
+        {"opcion=/\\\\servidor\\x.txt", "opcion=(archivo .txt omitido)"},
     });
 }
 
