@@ -1,0 +1,440 @@
+#include "herramientas/servidor-https-prueba/servidor.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <fstream>
+#include <list>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace servidor_https_prueba {
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+using ContextoTls = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
+using Tls = std::unique_ptr<SSL, decltype(&SSL_free)>;
+using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+
+constexpr std::size_t MAXIMO_DE_CONEXIONES = 32;
+constexpr int PASO_MS = 50;
+constexpr std::size_t TOPE_DEL_PEDIDO = 16384;
+constexpr std::size_t PIEZA = 262144;
+constexpr time_t SEGUNDOS_POR_OPERACION = 10;
+constexpr std::size_t PIEZAS_LENTAS = 12;
+constexpr std::size_t BYTES_POR_PIEZA_LENTA = 100;
+constexpr auto PAUSA_LENTA = std::chrono::milliseconds(100);
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { cerrar(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& otro) noexcept {
+        if (this != &otro) {
+            cerrar();
+            fd_ = std::exchange(otro.fd_, -1);
+        }
+        return *this;
+    }
+
+    [[nodiscard]] int fd() const { return fd_; }
+
+  private:
+    void cerrar() const {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    int fd_;
+};
+
+void exigir(bool correcto, const char* que) {
+    if (!correcto) {
+        throw std::system_error(errno, std::generic_category(), que);
+    }
+}
+
+ContextoTls contexto_de(const Identidad& identidad) {
+    ContextoTls contexto(SSL_CTX_new(TLS_server_method()), &SSL_CTX_free);
+    const Bio certificado(BIO_new_mem_buf(identidad.certificado.data(),
+                                          static_cast<int>(identidad.certificado.size())),
+                          &BIO_free);
+    const Bio clave(
+        BIO_new_mem_buf(identidad.clave.data(), static_cast<int>(identidad.clave.size())),
+        &BIO_free);
+    X509* x509 = PEM_read_bio_X509(certificado.get(), nullptr, nullptr, nullptr);
+    EVP_PKEY* privada = PEM_read_bio_PrivateKey(clave.get(), nullptr, nullptr, nullptr);
+    const bool listo = contexto && x509 != nullptr && privada != nullptr &&
+                       SSL_CTX_use_certificate(contexto.get(), x509) == 1 &&
+                       SSL_CTX_use_PrivateKey(contexto.get(), privada) == 1;
+    X509_free(x509);
+    EVP_PKEY_free(privada);
+    ERR_clear_error();
+    if (!listo) {
+        throw std::runtime_error("no se pudo preparar el contexto TLS del servidor");
+    }
+    return contexto;
+}
+
+Descriptor escuchar_en_loopback(std::uint16_t& puerto) {
+    Descriptor escucha(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    exigir(escucha.fd() >= 0, "socket");
+    const int uno = 1;
+    ::setsockopt(escucha.fd(), SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+    sockaddr_in direccion{};
+    direccion.sin_family = AF_INET;
+    direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    exigir(::bind(escucha.fd(), reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) == 0,
+           "bind");
+    exigir(::listen(escucha.fd(), 16) == 0, "listen");
+    socklen_t largo = sizeof direccion;
+    exigir(::getsockname(escucha.fd(), reinterpret_cast<sockaddr*>(&direccion), &largo) == 0,
+           "getsockname");
+    puerto = ntohs(direccion.sin_port);
+    return escucha;
+}
+
+// Writing to a client that has left must end that connection, not the process.
+void ignorar_sigpipe() {
+    static const bool hecho = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    static_cast<void>(hecho);
+}
+
+std::string cabecera(int estado, std::size_t largo, const std::string& extra = {}) {
+    return "HTTP/1.1 " + std::to_string(estado) +
+           " Estado\r\nContent-Length: " + std::to_string(largo) + "\r\nConnection: close\r\n" +
+           extra + "\r\n";
+}
+
+bool es_nombre_simple(std::string_view nombre) {
+    return !nombre.empty() && nombre != "." && nombre != ".." &&
+           nombre.find_first_of("/\\") == std::string_view::npos &&
+           nombre.find('\0') == std::string_view::npos;
+}
+
+// One client connection: its socket, the TLS session over it and the way out.
+class Atencion {
+  public:
+    Atencion(int fd, SSL_CTX* contexto, std::uint16_t puerto, const Opciones& opciones,
+             const std::atomic<bool>& parar, Reloj::time_point fin)
+        : fd_(fd),
+          tls_(SSL_new(contexto), &SSL_free),
+          puerto_(puerto),
+          opciones_(opciones),
+          parar_(parar),
+          fin_(fin) {}
+
+    void atender() {
+        const timeval espera{SEGUNDOS_POR_OPERACION, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
+        if (!tls_ || SSL_set_fd(tls_.get(), fd_) != 1 || SSL_accept(tls_.get()) != 1) {
+            return;
+        }
+        const auto ruta = leer_ruta();
+        if (!ruta) {
+            return;
+        }
+        if (responder(*ruta)) {
+            SSL_shutdown(tls_.get());
+        }
+        ERR_clear_error();
+    }
+
+  private:
+    std::optional<std::string> leer_ruta() {
+        std::string pedido;
+        std::array<char, 4096> bloque{};
+        while (pedido.find("\r\n\r\n") == std::string::npos && pedido.size() < TOPE_DEL_PEDIDO) {
+            const int leidos = SSL_read(tls_.get(), bloque.data(), static_cast<int>(bloque.size()));
+            if (leidos <= 0) {
+                return std::nullopt;
+            }
+            pedido.append(bloque.data(), static_cast<std::size_t>(leidos));
+        }
+        const auto primero = pedido.find(' ');
+        const auto segundo = pedido.find(' ', primero + 1);
+        if (primero == std::string::npos || segundo == std::string::npos) {
+            return std::nullopt;
+        }
+        return pedido.substr(primero + 1, segundo - primero - 1);
+    }
+
+    bool enviar(std::string_view datos) {
+        while (!datos.empty()) {
+            const int escritos = SSL_write(tls_.get(), datos.data(),
+                                           static_cast<int>(std::min(datos.size(), PIEZA)));
+            if (escritos <= 0) {
+                return false;
+            }
+            datos.remove_prefix(static_cast<std::size_t>(escritos));
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool seguir() const { return !parar_ && Reloj::now() < fin_; }
+
+    // Returns whether the connection is to be closed in order.
+    bool responder(const std::string& ruta) {
+        const std::string relleno(Servidor::BYTES_ANUNCIADOS, 'x');
+        if (ruta.starts_with("/archivos/")) {
+            return enviar_archivo(ruta.substr(std::string_view("/archivos/").size()));
+        }
+        if (ruta == "/manifiesto") {
+            const auto texto = opciones_.manifiesto ? opciones_.manifiesto() : std::string();
+            return enviar(cabecera(200, texto.size(), "Content-Type: application/json\r\n")) &&
+                   enviar(texto);
+        }
+        if (ruta.starts_with("/estado/")) {
+            int estado = 0;
+            const auto numero = std::string_view(ruta).substr(std::string_view("/estado/").size());
+            std::from_chars(numero.data(), numero.data() + numero.size(), estado);
+            return enviar(cabecera(estado >= 100 && estado <= 599 ? estado : 400, 0));
+        }
+        if (ruta == "/atasco") {
+            enviar(cabecera(200, Servidor::BYTES_ANUNCIADOS));
+            esperar_a_que_se_vaya();
+            return false;
+        }
+        if (ruta == "/corte") {
+            enviar(cabecera(200, relleno.size()) + relleno.substr(0, relleno.size() / 2));
+            ::shutdown(fd_, SHUT_RDWR);
+            return false;
+        }
+        if (ruta == "/corto") {
+            return enviar(cabecera(200, relleno.size()) + relleno.substr(0, relleno.size() / 2));
+        }
+        if (ruta == "/basura") {
+            enviar(cabecera(200, relleno.size()));
+            constexpr std::string_view BASURA = "esto no es un registro TLS\r\n";
+            ::send(fd_, BASURA.data(), BASURA.size(), MSG_NOSIGNAL);
+            ::shutdown(fd_, SHUT_RDWR);
+            return false;
+        }
+        if (ruta == "/lento") {
+            return enviar_lento();
+        }
+        if (ruta == "/a-http") {
+            return redirigir("http://127.0.0.1:" + std::to_string(puerto_) + "/manifiesto");
+        }
+        if (ruta.starts_with("/redirige/")) {
+            return redirigir("https://127.0.0.1:" + std::to_string(puerto_) + "/" +
+                             ruta.substr(std::string_view("/redirige/").size()));
+        }
+        return enviar(cabecera(404, 0));
+    }
+
+    bool enviar_archivo(const std::string& nombre) {
+        if (opciones_.archivos.empty() || !es_nombre_simple(nombre)) {
+            return enviar(cabecera(404, 0));
+        }
+        const auto ruta = opciones_.archivos / nombre;
+        std::error_code error;
+        const auto largo = std::filesystem::file_size(ruta, error);
+        std::ifstream entrada(ruta, std::ios::binary);
+        if (error || !entrada) {
+            return enviar(cabecera(404, 0));
+        }
+        if (!enviar(cabecera(200, largo))) {
+            return false;
+        }
+        std::string pieza(PIEZA, '\0');
+        while (seguir() && entrada) {
+            entrada.read(pieza.data(), static_cast<std::streamsize>(pieza.size()));
+            const auto leidos = static_cast<std::size_t>(entrada.gcount());
+            if (leidos > 0 && !enviar(std::string_view(pieza).substr(0, leidos))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool enviar_lento() {
+        if (!enviar(cabecera(200, PIEZAS_LENTAS * BYTES_POR_PIEZA_LENTA))) {
+            return false;
+        }
+        for (std::size_t i = 0; i < PIEZAS_LENTAS && seguir(); ++i) {
+            std::this_thread::sleep_for(PAUSA_LENTA);
+            if (!enviar(std::string(BYTES_POR_PIEZA_LENTA, static_cast<char>('a' + i)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool redirigir(const std::string& destino) {
+        return enviar(cabecera(302, 0, "Location: " + destino + "\r\n"));
+    }
+
+    // Silence until the client hangs up, the server stops or its lifetime ends.
+    void esperar_a_que_se_vaya() const {
+        while (seguir()) {
+            pollfd vigilado{fd_, POLLIN, 0};
+            if (::poll(&vigilado, 1, PASO_MS) != 0) {
+                return;
+            }
+        }
+    }
+
+    int fd_;
+    Tls tls_;
+    std::uint16_t puerto_;
+    const Opciones& opciones_;
+    const std::atomic<bool>& parar_;
+    Reloj::time_point fin_;
+};
+
+struct Escucha {
+    Descriptor fd;
+    ContextoTls contexto{nullptr, &SSL_CTX_free};
+    std::uint16_t puerto = 0;
+};
+
+struct Conexion {
+    Descriptor fd;
+    std::atomic<bool> terminada{false};
+    std::thread hilo;
+};
+
+}  // namespace
+
+struct Servidor::Estado {
+    Opciones opciones;
+    Reloj::time_point fin;
+    std::array<Escucha, 3> escuchas;
+    Descriptor despertador{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    std::atomic<bool> parar{false};
+    std::list<Conexion> conexiones;
+    std::thread aceptador;
+
+    void aceptar_en_bucle() {
+        try {
+            vigilar_escuchas();
+        } catch (...) {
+            // Out of threads or memory: the server stops taking connections.
+        }
+        parar = true;
+    }
+
+    void vigilar_escuchas() {
+        std::array<pollfd, 4> vigilados{};
+        for (std::size_t i = 0; i < escuchas.size(); ++i) {
+            vigilados.at(i) = pollfd{escuchas.at(i).fd.fd(), POLLIN, 0};
+        }
+        vigilados.back() = pollfd{despertador.fd(), POLLIN, 0};
+        while (!parar && Reloj::now() < fin) {
+            if (::poll(vigilados.data(), vigilados.size(), PASO_MS) <= 0) {
+                continue;
+            }
+            for (std::size_t i = 0; i < escuchas.size(); ++i) {
+                if ((vigilados.at(i).revents & POLLIN) != 0) {
+                    aceptar(escuchas.at(i));
+                }
+            }
+        }
+    }
+
+    void aceptar(Escucha& escucha) {
+        Descriptor cliente(::accept4(escucha.fd.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (cliente.fd() < 0) {
+            return;
+        }
+        recoger_terminadas();
+        if (conexiones.size() >= MAXIMO_DE_CONEXIONES) {
+            return;
+        }
+        auto& conexion = conexiones.emplace_back();
+        conexion.fd = std::move(cliente);
+        conexion.hilo = std::thread([this, &conexion, &escucha] {
+            try {
+                Atencion(conexion.fd.fd(), escucha.contexto.get(), escucha.puerto, opciones, parar,
+                         fin)
+                    .atender();
+            } catch (...) {
+                // A connection that fails ends alone; the server goes on.
+            }
+            ERR_clear_error();
+            conexion.terminada = true;
+        });
+    }
+
+    void recoger_terminadas() {
+        for (auto it = conexiones.begin(); it != conexiones.end();) {
+            if (it->terminada) {
+                it->hilo.join();
+                it = conexiones.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void detener() {
+        parar = true;
+        const std::uint64_t uno = 1;
+        static_cast<void>(::write(despertador.fd(), &uno, sizeof uno));
+        if (aceptador.joinable()) {
+            aceptador.join();
+        }
+        for (auto& conexion : conexiones) {
+            ::shutdown(conexion.fd.fd(), SHUT_RDWR);
+        }
+        for (auto& conexion : conexiones) {
+            conexion.hilo.join();
+        }
+        conexiones.clear();
+    }
+};
+
+Servidor::Servidor(const Autoridad& autoridad, Opciones opciones)
+    : estado_(std::make_unique<Estado>()) {
+    ignorar_sigpipe();
+    estado_->opciones = std::move(opciones);
+    estado_->fin = Reloj::now() + estado_->opciones.vida;
+    const std::vector<std::string> local{"127.0.0.1", "localhost"};
+    const std::array<Identidad, 3> identidades{autoridad.emitir(local),
+                                               Autoridad::crear("Autoridad ajena").emitir(local),
+                                               autoridad.emitir({"otro.example"})};
+    for (std::size_t i = 0; i < identidades.size(); ++i) {
+        auto& escucha = estado_->escuchas.at(i);
+        escucha.contexto = contexto_de(identidades.at(i));
+        escucha.fd = escuchar_en_loopback(escucha.puerto);
+    }
+    exigir(estado_->despertador.fd() >= 0, "eventfd");
+    estado_->aceptador = std::thread([estado = estado_.get()] { estado->aceptar_en_bucle(); });
+}
+
+Servidor::~Servidor() {
+    estado_->detener();
+}
+
+std::uint16_t Servidor::puerto(Certificado certificado) const {
+    return estado_->escuchas.at(static_cast<std::size_t>(certificado)).puerto;
+}
+
+std::string Servidor::url(std::string_view ruta, Certificado certificado) const {
+    return "https://127.0.0.1:" + std::to_string(puerto(certificado)) + std::string(ruta);
+}
+
+}  // namespace servidor_https_prueba

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "herramientas/servidor-https-prueba/certificados.h"
+
+// A small HTTPS server for tests, on 127.0.0.1 only. It answers one GET per connection and has
+// routes for the faults a download must survive:
+//   /archivos/NOMBRE   the file NOMBRE of the served folder (no sub-folders)
+//   /manifiesto        the manifest text
+//   /estado/N          an empty answer with the HTTP status N (404, 500...)
+//   /atasco            headers announcing a body, then silence until the client leaves
+//   /corte             half the announced body, then the connection drops without a TLS close
+//   /corto             fewer bytes than announced, then an orderly close
+//   /basura            headers, then bytes that are not TLS on the raw socket
+//   /lento             a body that trickles in small pieces, each well within a short time-out
+//   /a-http            a redirection to an http:// address of this server
+//   /redirige/RESTO    a redirection to https://127.0.0.1:PUERTO/RESTO
+// It listens on three ports: one with a certificate for 127.0.0.1 and localhost issued by the
+// given authority, one with such a certificate from a foreign authority, and one whose
+// certificate is issued by the given authority for another host name. Every wait is bounded and
+// the server stops by itself when its lifetime ends, or when the object goes.
+namespace servidor_https_prueba {
+
+// Which certificate a port presents.
+enum class Certificado { valido, ca_ajena, otro_nombre };
+
+struct Opciones {
+    // The folder served under /archivos/; none serves nothing there.
+    std::filesystem::path archivos{};
+    // The body of /manifiesto, asked at every request.
+    std::function<std::string()> manifiesto{};
+    // How long the server lives at most.
+    std::chrono::seconds vida{300};
+};
+
+class Servidor {
+  public:
+    Servidor(const Autoridad& autoridad, Opciones opciones);
+    ~Servidor();
+    Servidor(const Servidor&) = delete;
+    Servidor& operator=(const Servidor&) = delete;
+    Servidor(Servidor&&) = delete;
+    Servidor& operator=(Servidor&&) = delete;
+
+    [[nodiscard]] std::uint16_t puerto(Certificado certificado = Certificado::valido) const;
+
+    // https://127.0.0.1:PUERTO followed by `ruta` (which begins with "/").
+    [[nodiscard]] std::string url(std::string_view ruta,
+                                  Certificado certificado = Certificado::valido) const;
+
+    // The body size that /atasco, /corte, /corto and /basura announce.
+    static constexpr std::size_t BYTES_ANUNCIADOS = 131072;
+
+  private:
+    struct Estado;
+    std::unique_ptr<Estado> estado_;
+};
+
+}  // namespace servidor_https_prueba

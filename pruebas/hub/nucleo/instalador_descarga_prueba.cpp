@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "hub/nucleo/instalador.h"
+#include "pruebas/apoyo/apoyo.h"
+#include "pruebas/apoyo/red_de_prueba.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace https = vendrasil_comun::https;
+namespace instalador = hub::nucleo::instalador;
+using hub::nucleo::manifiesto::Publicada;
+using servidor_https_prueba::Certificado;
+
+constexpr const char* SHA_DE_NADA =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+std::string sha256(const std::string& bytes) {
+    unsigned char digesto[EVP_MAX_MD_SIZE];
+    unsigned int largo = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digesto, &largo, EVP_sha256(), nullptr);
+    std::string texto;
+    for (unsigned int i = 0; i < largo; ++i) {
+        constexpr const char* CIFRAS = "0123456789abcdef";
+        texto += CIFRAS[digesto[i] >> 4U];
+        texto += CIFRAS[digesto[i] & 0x0FU];
+    }
+    return texto;
+}
+
+bool vacia(const fs::path& carpeta) {
+    return fs::is_directory(carpeta) && fs::is_empty(carpeta);
+}
+
+Publicada publicada(std::string url, std::string sha, std::string version = "1.4.0") {
+    return Publicada{.clave = "miravol",
+                     .version = std::move(version),
+                     .url = std::move(url),
+                     .sha256 = std::move(sha),
+                     .tamano = 0,
+                     .novedades = ""};
+}
+
+// A stream that hands out fixed pieces, then fails or ends, and tells what it was asked.
+class FlujoFalso : public https::Flujo {
+  public:
+    struct Registro {
+        std::vector<std::size_t> pedidos;
+        bool liberado = false;
+    };
+
+    FlujoFalso(std::vector<std::string> piezas, Registro& registro,
+               std::function<void()> al_final = {})
+        : piezas_(std::move(piezas)), registro_(registro), al_final_(std::move(al_final)) {}
+    ~FlujoFalso() override { registro_.liberado = true; }
+    FlujoFalso(const FlujoFalso&) = delete;
+    FlujoFalso& operator=(const FlujoFalso&) = delete;
+    FlujoFalso(FlujoFalso&&) = delete;
+    FlujoFalso& operator=(FlujoFalso&&) = delete;
+
+    std::string leer(std::size_t maximo) override {
+        registro_.pedidos.push_back(maximo);
+        if (siguiente_ < piezas_.size()) {
+            return piezas_[siguiente_++];
+        }
+        if (al_final_) {
+            al_final_();
+        }
+        return {};
+    }
+
+  private:
+    std::vector<std::string> piezas_;
+    std::size_t siguiente_ = 0;
+    Registro& registro_;
+    std::function<void()> al_final_;
+};
+
+class Descargar : public testing::Test {
+  protected:
+    Descargar()
+        : red_(servidor_https_prueba::Opciones{.archivos = servidos_.ruta(), .manifiesto = {}}) {}
+
+    // Opens through the engine with the test authority; a short wait replaces the one asked.
+    instalador::AbrirUrl abridor(std::optional<double> espera = std::nullopt) const {
+        return [this, espera](const std::string& url, double timeout) {
+            return std::make_unique<https::Respuesta>(
+                https::abrir(url, espera.value_or(timeout), red_.contexto()));
+        };
+    }
+
+    pruebas::CarpetaTemporal servidos_;
+    pruebas::CarpetaTemporal destino_;
+    pruebas::RedDePrueba red_;
+};
+
+TEST_F(Descargar, EscribeLosBytesServidosEnClaveGuionVersionYReemplazaElAnterior) {
+    const auto grande = pruebas::bytes_al_azar(1024 * 1024 + 123, 1);
+    const auto chico = pruebas::bytes_al_azar(1000, 2);
+    pruebas::escribir_archivo(servidos_ / "grande.exe", grande);
+    pruebas::escribir_archivo(servidos_ / "chico.exe", chico);
+    const auto carpeta = destino_ / "nueva" / "sub";
+
+    const auto ruta =
+        instalador::descargar(publicada(red_.url("/archivos/grande.exe"), sha256(grande)),
+                              {.destino = carpeta, .abrir_url = abridor()});
+    EXPECT_EQ(ruta, carpeta / "miravol-1.4.0.exe");
+    EXPECT_EQ(pruebas::leer_archivo(ruta), grande);
+
+    // The same name again, with a shorter body: the file is replaced, not patched.
+    EXPECT_EQ(instalador::descargar(publicada(red_.url("/archivos/chico.exe"), sha256(chico)),
+                                    {.destino = carpeta, .abrir_url = abridor()}),
+              ruta);
+    EXPECT_EQ(pruebas::leer_archivo(ruta), chico);
+}
+
+TEST_F(Descargar, AbreUnaVezConLaUrlYOchoSegundosYLeePiezasDe256KiB) {
+    std::vector<std::pair<std::string, double>> llamadas;
+    FlujoFalso::Registro registro;
+    const auto ruta = instalador::descargar(
+        publicada("https://servidor.example/miravol.exe", sha256("abcdef")),
+        {.destino = destino_.ruta(), .abrir_url = [&](const std::string& url, double timeout) {
+             llamadas.emplace_back(url, timeout);
+             return std::make_unique<FlujoFalso>(std::vector<std::string>{"abc", "def"}, registro);
+         }});
+    ASSERT_EQ(llamadas.size(), 1U);
+    EXPECT_EQ(llamadas[0].first, "https://servidor.example/miravol.exe");
+    EXPECT_EQ(llamadas[0].second, 8.0);
+    EXPECT_EQ(registro.pedidos, std::vector<std::size_t>(3, instalador::PIEZA_BYTES));
+    EXPECT_TRUE(registro.liberado);
+    EXPECT_EQ(pruebas::leer_archivo(ruta), "abcdef");
+}
+
+TEST_F(Descargar, UnResumenDistintoBorraElArchivoYCitaDieciseisCaracteresDeCadaUno) {
+    const auto cuerpo = pruebas::bytes_al_azar(300000, 3);
+    pruebas::escribir_archivo(servidos_ / "x.exe", cuerpo);
+    const auto correcto = sha256(cuerpo);
+    std::string en_mayusculas = correcto;
+    for (auto& c : en_mayusculas) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (const auto& esperado : {sha256("otra cosa"), en_mayusculas, std::string("abc")}) {
+        SCOPED_TRACE(esperado);
+        try {
+            static_cast<void>(
+                instalador::descargar(publicada(red_.url("/archivos/x.exe"), esperado),
+                                      {.destino = destino_.ruta(), .abrir_url = abridor()}));
+            ADD_FAILURE() << "aceptó un resumen que no es el del manifiesto";
+        } catch (const instalador::NoSeInstalo& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "lo que se bajó no es lo que el manifiesto dice: se esperaba " +
+                          esperado.substr(0, 16) + "… y llegó " + correcto.substr(0, 16) +
+                          "…. No se ejecuta.");
+        }
+        EXPECT_TRUE(vacia(destino_.ruta()));
+    }
+}
+
+TEST_F(Descargar, UnCuerpoVacioValeSoloConElResumenDeCeroBytes) {
+    FlujoFalso::Registro registro;
+    const auto vacio = [&](const std::string&, double) {
+        return std::make_unique<FlujoFalso>(std::vector<std::string>{}, registro);
+    };
+    const auto ruta = instalador::descargar(publicada("https://x.example/a", SHA_DE_NADA),
+                                            {.destino = destino_.ruta(), .abrir_url = vacio});
+    EXPECT_TRUE(fs::is_regular_file(ruta));
+    EXPECT_EQ(fs::file_size(ruta), 0U);
+    fs::remove(ruta);
+    EXPECT_THROW(
+        static_cast<void>(instalador::descargar(publicada("https://x.example/a", sha256("algo")),
+                                                {.destino = destino_.ruta(), .abrir_url = vacio})),
+        instalador::NoSeInstalo);
+    EXPECT_TRUE(vacia(destino_.ruta()));
+}
+
+struct FalloDeRed {
+    const char* ruta;
+    Certificado certificado;
+    std::function<bool(const std::exception&)> es_el_esperado;
+};
+
+template <typename Tipo>
+bool es(const std::exception& error) {
+    return dynamic_cast<const Tipo*>(&error) != nullptr;
+}
+
+TEST_F(Descargar, UnFalloDeRedLlegaTalCualYNoDejaArchivo) {
+    const auto verificacion = [](const std::exception& e) {
+        return es<https::ErrorDeConexion>(e) && https::es_fallo_tls(e);
+    };
+    const std::vector<FalloDeRed> fallos{
+        {"/estado/404", Certificado::valido, es<https::ErrorHttp>},
+        {"/estado/500", Certificado::valido, es<https::ErrorHttp>},
+        {"/atasco", Certificado::valido, es<https::TiempoAgotado>},
+        {"/corte", Certificado::valido, es<https::ErrorDeConexion>},
+        {"/corto", Certificado::valido, es<https::ErrorDeConexion>},
+        {"/basura", Certificado::valido, es<https::ErrorTls>},
+        {"/a-http", Certificado::valido, es<https::ErrorDeConexion>},
+        {"/archivos/x.exe", Certificado::ca_ajena, verificacion},
+        {"/archivos/x.exe", Certificado::otro_nombre, verificacion},
+    };
+    pruebas::escribir_archivo(servidos_ / "x.exe", "contenido");
+    for (const auto& fallo : fallos) {
+        SCOPED_TRACE(fallo.ruta);
+        try {
+            static_cast<void>(instalador::descargar(
+                publicada(red_.url(fallo.ruta, fallo.certificado), sha256("contenido")),
+                {.destino = destino_.ruta(), .abrir_url = abridor(0.5)}));
+            ADD_FAILURE() << "no falló";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(fallo.es_el_esperado(error)) << error.what();
+            EXPECT_FALSE(es<instalador::NoSeInstalo>(error)) << error.what();
+        }
+        EXPECT_TRUE(vacia(destino_.ruta()));
+    }
+}
+
+TEST_F(Descargar, UnFlujoQueSeRompeDejaPasarSuErrorYSeLibera) {
+    FlujoFalso::Registro registro;
+    try {
+        static_cast<void>(instalador::descargar(
+            publicada("https://x.example/a", SHA_DE_NADA),
+            {.destino = destino_.ruta(), .abrir_url = [&](const std::string&, double) {
+                 return std::make_unique<FlujoFalso>(
+                     std::vector<std::string>{"medio ", "archivo"}, registro,
+                     [] { throw std::range_error("se cortó el flujo"); });
+             }}));
+        ADD_FAILURE() << "no falló";
+    } catch (const std::range_error& error) {
+        EXPECT_STREQ(error.what(), "se cortó el flujo");
+    }
+    EXPECT_TRUE(registro.liberado);
+    EXPECT_TRUE(vacia(destino_.ruta()));
+}
+
+TEST_F(Descargar, SinDestinoCadaDescargaTieneSuCarpetaPrivadaEnLaTemporal) {
+    const auto temporal = destino_ / "temporal" / "del usuario";
+    const pruebas::VariableTemporal temp("TEMP", temporal.string());
+    FlujoFalso::Registro registro;
+    const auto abrir = [&](const std::string&, double) {
+        return std::make_unique<FlujoFalso>(std::vector<std::string>{"x"}, registro);
+    };
+    const auto primera =
+        instalador::descargar(publicada("https://x.example/a", sha256("x")), {.abrir_url = abrir});
+    const auto segunda =
+        instalador::descargar(publicada("https://x.example/a", sha256("x")), {.abrir_url = abrir});
+    EXPECT_NE(primera.parent_path(), segunda.parent_path());
+    for (const auto& ruta : {primera, segunda}) {
+        EXPECT_EQ(ruta.filename(), "miravol-1.4.0.exe");
+        EXPECT_EQ(ruta.parent_path().parent_path(), temporal);
+        EXPECT_EQ(ruta.parent_path().filename().string().rfind("vendrasil-", 0), 0U) << ruta;
+        EXPECT_EQ(fs::status(ruta.parent_path()).permissions() & fs::perms::all,
+                  fs::perms::owner_all);
+    }
+}
+
+TEST_F(Descargar, UnServidorInalcanzableNoCreaArchivoYDejaLaCarpetaNuevaVacia) {
+    const auto temporal = destino_ / "tmp";
+    const pruebas::VariableTemporal temp("TEMP", temporal.string());
+    EXPECT_THROW(
+        static_cast<void>(instalador::descargar(
+            publicada("https://x.example/a", SHA_DE_NADA),
+            {.abrir_url = [](const std::string& url, double) -> std::unique_ptr<https::Flujo> {
+                throw https::ErrorDeConexion(url, "no se encontró el servidor");
+            }})),
+        https::ErrorDeConexion);
+    const std::vector<fs::path> carpetas{fs::directory_iterator(temporal),
+                                         fs::directory_iterator()};
+    ASSERT_EQ(carpetas.size(), 1U);
+    EXPECT_TRUE(vacia(carpetas.front()));
+}
+
+TEST_F(Descargar, SinAbridorUsaElDelHubQueSoloConfiaEnElPaqueteDeRaices) {
+    pruebas::escribir_archivo(servidos_ / "x.exe", "contenido");
+    try {
+        static_cast<void>(
+            instalador::descargar(publicada(red_.url("/archivos/x.exe"), sha256("contenido")),
+                                  {.destino = destino_.ruta()}));
+        ADD_FAILURE() << "confió en la autoridad de pruebas";
+    } catch (const https::ErrorDeConexion& error) {
+        EXPECT_TRUE(https::es_fallo_tls(error)) << error.what();
+    }
+    EXPECT_TRUE(vacia(destino_.ruta()));
+}
+
+TEST_F(Descargar, UnaClaveOVersionQueNoEsUnNombreSimpleSeRechazaAntesDeTodo) {
+    const std::vector<std::pair<std::string, std::string>> casos{
+        {"miravol", "../../fuera"}, {"miravol", ".."},   {"miravol", "1.0/x"},
+        {"miravol", "1.0\\x"},      {"miravol", "C:x"},  {"miravol", std::string("1\0x", 3)},
+        {"../miravol", "1.0"},      {"mira:vol", "1.0"}, {"mira\\vol", "1.0"},
+    };
+    for (const auto& [clave, version] : casos) {
+        SCOPED_TRACE(testing::Message() << clave << ' ' << version);
+        auto entrada = publicada("https://x.example/a", SHA_DE_NADA, version);
+        entrada.clave = clave;
+        bool abierto = false;
+        const auto carpeta = destino_ / "nunca";
+        try {
+            static_cast<void>(instalador::descargar(
+                entrada,
+                {.destino = carpeta,
+                 .abrir_url = [&](const std::string&, double) -> std::unique_ptr<https::Flujo> {
+                     abierto = true;
+                     throw std::logic_error("no debía abrirse");
+                 }}));
+            ADD_FAILURE() << "aceptó el nombre";
+        } catch (const instalador::NoSeInstalo& error) {
+            EXPECT_NE(std::string(error.what()).find("no sirve para nombrar el instalador"),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(abierto);
+        EXPECT_FALSE(fs::exists(carpeta));
+    }
+}
+
+}  // namespace

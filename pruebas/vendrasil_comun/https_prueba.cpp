@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include "pruebas/apoyo/apoyo.h"
+#include "pruebas/apoyo/red_de_prueba.h"
+#include "vendrasil_comun/https.h"
+
+namespace {
+
+namespace https = vendrasil_comun::https;
+using Certificado = servidor_https_prueba::Certificado;
+using Reloj = std::chrono::steady_clock;
+
+constexpr std::size_t PIEZA = 262144;
+constexpr double ESPERA_CORTA = 0.5;
+
+std::string leer_en_piezas(https::Flujo& flujo) {
+    std::string todo;
+    for (auto pieza = flujo.leer(PIEZA); !pieza.empty(); pieza = flujo.leer(PIEZA)) {
+        EXPECT_LE(pieza.size(), PIEZA);
+        todo += pieza;
+    }
+    return todo;
+}
+
+class Https : public testing::Test {
+  protected:
+    Https()
+        : red_(servidor_https_prueba::Opciones{
+              .archivos = carpeta_.ruta(),
+              .manifiesto = [] { return std::string(R"({"contenido":{},"firma":""})"); }}) {}
+
+    pruebas::CarpetaTemporal carpeta_;
+    pruebas::RedDePrueba red_;
+};
+
+TEST_F(Https, EntregaElCuerpoComoLlegaEnPiezasDeComoMuchoLoPedido) {
+    // Larger than what the engine holds before pausing, so the transfer pauses and resumes.
+    const auto contenido = pruebas::bytes_al_azar(3 * 1024 * 1024 + 17, 7);
+    pruebas::escribir_archivo(carpeta_ / "grande.bin", contenido);
+    auto respuesta = red_.abrir("/archivos/grande.bin");
+    EXPECT_EQ(respuesta.estado(), 200);
+    EXPECT_EQ(leer_en_piezas(respuesta), contenido);
+    EXPECT_EQ(respuesta.leer(PIEZA), "");
+}
+
+TEST_F(Https, LeeElManifiestoEnteroYSigueRedireccionesHttps) {
+    for (const auto* ruta : {"/manifiesto", "/redirige/manifiesto"}) {
+        SCOPED_TRACE(ruta);
+        auto respuesta = red_.abrir(ruta);
+        EXPECT_EQ(respuesta.leer_todo(), R"({"contenido":{},"firma":""})");
+    }
+}
+
+TEST_F(Https, UnaLecturaDeCeroBytesNoConsumeNada) {
+    auto respuesta = red_.abrir("/manifiesto");
+    EXPECT_EQ(respuesta.leer(0), "");
+    EXPECT_EQ(respuesta.leer(2), R"({")");
+}
+
+TEST_F(Https, UnCuerpoLentoPeroConstanteNoAgotaLaEspera) {
+    const auto inicio = Reloj::now();
+    auto respuesta = red_.abrir("/lento", ESPERA_CORTA);
+    const auto cuerpo = leer_en_piezas(respuesta);
+    EXPECT_EQ(cuerpo.size(), 1200U);
+    // The whole body took longer than one time-out: only single waits are bounded.
+    EXPECT_GT(std::chrono::duration<double>(Reloj::now() - inicio).count(), ESPERA_CORTA);
+}
+
+struct Fallo {
+    const char* ruta;
+    Certificado certificado;
+    bool al_abrir;  // false: abrir returns and reading fails
+    std::function<void(const std::exception&)> comprobar;
+};
+
+void es_estado(const std::exception& error, long estado) {
+    const auto* http = dynamic_cast<const https::ErrorHttp*>(&error);
+    ASSERT_NE(http, nullptr) << error.what();
+    EXPECT_EQ(http->estado(), estado);
+    EXPECT_NE(dynamic_cast<const https::ErrorDeConexion*>(&error), nullptr);
+    EXPECT_FALSE(https::es_fallo_tls(error));
+}
+
+void es_conexion_sin_tls(const std::exception& error) {
+    ASSERT_NE(dynamic_cast<const https::ErrorDeConexion*>(&error), nullptr) << error.what();
+    EXPECT_EQ(dynamic_cast<const https::ErrorHttp*>(&error), nullptr);
+    EXPECT_FALSE(https::es_fallo_tls(error)) << error.what();
+}
+
+void es_verificacion_fallida(const std::exception& error) {
+    const auto* conexion = dynamic_cast<const https::ErrorDeConexion*>(&error);
+    ASSERT_NE(conexion, nullptr) << error.what();
+    EXPECT_TRUE(https::es_fallo_tls(error));
+    try {
+        std::rethrow_if_nested(error);
+        ADD_FAILURE() << "sin causa TLS: " << error.what();
+    } catch (const https::ErrorTls& causa) {
+        EXPECT_NE(std::string(causa.what()).find("certificate"), std::string::npos) << causa.what();
+    }
+}
+
+void es_tiempo_agotado(const std::exception& error) {
+    EXPECT_NE(dynamic_cast<const https::TiempoAgotado*>(&error), nullptr) << error.what();
+    EXPECT_FALSE(https::es_fallo_tls(error));
+}
+
+TEST_F(Https, CadaFalloLlegaConSuClase) {
+    const std::vector<Fallo> fallos{
+        {"/estado/404", Certificado::valido, true, [](const auto& e) { es_estado(e, 404); }},
+        {"/estado/500", Certificado::valido, true, [](const auto& e) { es_estado(e, 500); }},
+        {"/archivos/no-existe", Certificado::valido, true,
+         [](const auto& e) { es_estado(e, 404); }},
+        {"/atasco", Certificado::valido, false, es_tiempo_agotado},
+        {"/corte", Certificado::valido, false, es_conexion_sin_tls},
+        {"/corto", Certificado::valido, false, es_conexion_sin_tls},
+        {"/basura", Certificado::valido, false,
+         [](const std::exception& e) {
+             EXPECT_NE(dynamic_cast<const https::ErrorTls*>(&e), nullptr) << e.what();
+             EXPECT_TRUE(https::es_fallo_tls(e));
+         }},
+        {"/a-http", Certificado::valido, true,
+         [](const std::exception& e) {
+             es_conexion_sin_tls(e);
+             EXPECT_NE(std::string(e.what()).find("solo se admiten direcciones https"),
+                       std::string::npos)
+                 << e.what();
+         }},
+        {"/manifiesto", Certificado::ca_ajena, true, es_verificacion_fallida},
+        {"/manifiesto", Certificado::otro_nombre, true, es_verificacion_fallida},
+    };
+    for (const auto& fallo : fallos) {
+        SCOPED_TRACE(std::string(fallo.ruta) + " puerto " +
+                     std::to_string(static_cast<int>(fallo.certificado)));
+        bool abierta = false;
+        try {
+            auto respuesta = red_.abrir(fallo.ruta, ESPERA_CORTA, fallo.certificado);
+            abierta = true;
+            static_cast<void>(leer_en_piezas(respuesta));
+            ADD_FAILURE() << "no falló";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(abierta, !fallo.al_abrir) << error.what();
+            fallo.comprobar(error);
+        }
+    }
+}
+
+// A port that takes connections (the kernel completes them) but never answers the handshake.
+class PuertoMudo {
+  public:
+    PuertoMudo() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in direccion{};
+        direccion.sin_family = AF_INET;
+        direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t largo = sizeof direccion;
+        if (fd_ < 0 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) != 0 ||
+            ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&direccion), &largo) != 0) {
+            throw std::runtime_error("no se pudo escuchar");
+        }
+        puerto_ = ntohs(direccion.sin_port);
+    }
+    ~PuertoMudo() { ::close(fd_); }
+    PuertoMudo(const PuertoMudo&) = delete;
+    PuertoMudo& operator=(const PuertoMudo&) = delete;
+
+    [[nodiscard]] int puerto() const { return puerto_; }
+
+  private:
+    int fd_;
+    int puerto_ = 0;
+};
+
+TEST_F(Https, UnServidorQueNoNegociaAgotaLaEsperaDeConexion) {
+    const PuertoMudo mudo;
+    const auto inicio = Reloj::now();
+    try {
+        static_cast<void>(https::abrir("https://127.0.0.1:" + std::to_string(mudo.puerto()) + "/",
+                                       ESPERA_CORTA, red_.contexto()));
+        ADD_FAILURE() << "no falló";
+    } catch (const https::TiempoAgotado& error) {
+        EXPECT_NE(std::string(error.what()).find("no respondió en 0.5 s"), std::string::npos)
+            << error.what();
+    }
+    // One attempt: no retry doubles the wait.
+    EXPECT_LT(std::chrono::duration<double>(Reloj::now() - inicio).count(), 4 * ESPERA_CORTA);
+}
+
+TEST_F(Https, RechazaLoQueNoEsHttpsYLasDireccionesRotas) {
+    const int cerrado = PuertoMudo().puerto();
+    const std::vector<std::pair<std::string, std::string>> casos{
+        {"http" + red_.url("/manifiesto").substr(5), "solo se admiten direcciones https"},
+        {"ftp://127.0.0.1/", "solo se admiten direcciones https"},
+        {"https://127.0.0.1:" + std::to_string(cerrado) + "/", "no acepta la conexión"},
+        {"https://", "no es válida"},
+    };
+    for (const auto& [url, razon] : casos) {
+        SCOPED_TRACE(url);
+        try {
+            static_cast<void>(https::abrir(url, ESPERA_CORTA, red_.contexto()));
+            ADD_FAILURE() << "no falló";
+        } catch (const https::ErrorDeConexion& error) {
+            EXPECT_NE(error.razon().find(razon), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("No se pudo abrir " + url + ": ", 0), 0U)
+                << error.what();
+            EXPECT_FALSE(https::es_fallo_tls(error));
+        }
+    }
+}
+
+TEST_F(Https, RechazaUnTiempoDeEsperaQueNoEsPositivo) {
+    for (const double espera : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(static_cast<void>(red_.abrir("/manifiesto", espera)), std::invalid_argument);
+    }
+}
+
+TEST_F(Https, DosHilosAbrenALaVezCadaUnoConLoSuyo) {
+    const auto contenido = pruebas::bytes_al_azar(600000, 3);
+    pruebas::escribir_archivo(carpeta_ / "a.bin", contenido);
+    std::string primero;
+    std::string segundo;
+    std::thread otro([&] {
+        auto respuesta = red_.abrir("/archivos/a.bin");
+        segundo = respuesta.leer_todo();
+    });
+    auto respuesta = red_.abrir("/manifiesto");
+    primero = respuesta.leer_todo();
+    otro.join();
+    EXPECT_EQ(primero, R"({"contenido":{},"firma":""})");
+    EXPECT_EQ(segundo, contenido);
+}
+
+TEST(FalloTls, SeReconoceSoloOComoCausaDeUnaConexion) {
+    const auto anidado = [](auto causa, auto efecto) -> std::exception_ptr {
+        try {
+            try {
+                throw causa;
+            } catch (...) {
+                std::throw_with_nested(efecto);
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    const auto doble = [&] {
+        try {
+            std::rethrow_exception(
+                anidado(https::ErrorTls("tls"), https::ErrorDeConexion("https://x/", "a")));
+        } catch (...) {
+            try {
+                std::throw_with_nested(std::runtime_error("fuera"));
+            } catch (...) {
+                return std::current_exception();
+            }
+        }
+    };
+    const std::vector<std::pair<std::exception_ptr, bool>> casos{
+        {std::make_exception_ptr(https::ErrorTls("tls")), true},
+        {anidado(https::ErrorTls("tls"), https::ErrorDeConexion("https://x/", "r")), true},
+        {doble(), true},
+        {std::make_exception_ptr(https::ErrorDeConexion("https://x/", "r")), false},
+        {std::make_exception_ptr(https::ErrorHttp("https://x/", 503)), false},
+        {std::make_exception_ptr(https::TiempoAgotado("t")), false},
+        {anidado(std::runtime_error("otra"), https::ErrorDeConexion("https://x/", "r")), false},
+    };
+    for (const auto& [excepcion, tls] : casos) {
+        try {
+            std::rethrow_exception(excepcion);
+        } catch (const std::exception& error) {
+            EXPECT_EQ(https::es_fallo_tls(error), tls) << error.what();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+#include "vendrasil_comun/https.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+namespace vendrasil_comun::https {
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+// Bytes of body held for the reader before the transfer pauses: memory stays flat however long
+// the body is and however slowly it is read.
+constexpr std::size_t TOPE_PENDIENTE = std::size_t{1} << 20;
+constexpr long MAXIMO_DE_REDIRECCIONES = 10;
+constexpr std::size_t PIEZA_DE_LECTURA = 262144;
+// Longest single sleep between two checks of the stall clock.
+constexpr long ESPERA_MAXIMA_MS = 1000;
+
+void iniciar_curl() {
+    static const bool iniciado = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw std::runtime_error("no se pudo iniciar libcurl");
+        }
+        return true;
+    }();
+    static_cast<void>(iniciado);
+}
+
+std::string segundos(double valor) {
+    std::array<char, 32> texto{};
+    const auto [fin, error] = std::to_chars(texto.data(), texto.data() + texto.size(), valor);
+    return error == std::errc() ? std::string(texto.data(), fin) : std::string("?");
+}
+
+bool empieza_sin_mayusculas(std::string_view texto, std::string_view prefijo) {
+    return texto.size() >= prefijo.size() &&
+           std::equal(prefijo.begin(), prefijo.end(), texto.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+enum class Clase { tiempo, verificacion, tls, conexion };
+
+// A receive error inside the TLS layer names an OpenSSL routine; a TLS stream that just stops
+// without its closing record is a cut connection, not a damaged one.
+bool es_error_de_la_capa_tls(std::string_view detalle) {
+    return detalle.find("SSL routines") != std::string_view::npos &&
+           detalle.find("unexpected eof") == std::string_view::npos;
+}
+
+Clase clase_de(CURLcode codigo, std::string_view detalle) {
+    switch (codigo) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return Clase::tiempo;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return Clase::verificacion;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_USE_SSL_FAILED:
+            return Clase::tls;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return es_error_de_la_capa_tls(detalle) ? Clase::tls : Clase::conexion;
+        default:
+            return Clase::conexion;
+    }
+}
+
+std::string razon_de(CURLcode codigo) {
+    switch (codigo) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return "solo se admiten direcciones https";
+        case CURLE_URL_MALFORMAT:
+            return "la dirección no es válida";
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "no se encontró el servidor";
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "no se encontró el proxy";
+        case CURLE_COULDNT_CONNECT:
+            return "el servidor no acepta la conexión";
+        case CURLE_TOO_MANY_REDIRECTS:
+            return "demasiadas redirecciones";
+        case CURLE_GOT_NOTHING:
+            return "el servidor cerró la conexión sin responder";
+        case CURLE_PARTIAL_FILE:
+            return "la conexión se cerró antes del final de la respuesta";
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return "se cortó la conexión";
+        case CURLE_WEIRD_SERVER_REPLY:
+            return "el servidor no respondió en HTTP";
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return "el servidor no pudo verificarse";
+        default:
+            return "falló la conexión";
+    }
+}
+
+CURLcode al_preparar_tls(CURL* /*curl*/, void* ssl_ctx, void* datos) {
+    const auto* contexto = static_cast<const confianza::Contexto*>(datos);
+    X509_STORE* almacen = contexto->crear_almacen();
+    if (almacen == nullptr) {
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    auto* tls = static_cast<SSL_CTX*>(ssl_ctx);
+    // The store replaces whatever the HTTP client set up: these roots and no others.
+    SSL_CTX_set_cert_store(tls, almacen);
+    SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, nullptr);
+    return CURLE_OK;
+}
+
+template <typename Valor>
+void poner(CURL* curl, CURLoption opcion, Valor valor) {
+    if (curl_easy_setopt(curl, opcion, valor) != CURLE_OK) {
+        throw std::runtime_error("libcurl no admite la opción " + std::to_string(opcion));
+    }
+}
+
+}  // namespace
+
+struct Respuesta::Transferencia {
+    Transferencia(const std::string& direccion, double timeout, confianza::Contexto confianza);
+    ~Transferencia();
+    Transferencia(const Transferencia&) = delete;
+    Transferencia& operator=(const Transferencia&) = delete;
+    Transferencia(Transferencia&&) = delete;
+    Transferencia& operator=(Transferencia&&) = delete;
+
+    [[nodiscard]] std::size_t disponible() const { return pendiente.size() - consumido; }
+
+    void ejecutar();
+    template <typename Listo>
+    void esperar(Listo listo);
+    void reanudar();
+    std::string tomar(std::size_t maximo);
+    [[noreturn]] void fallar(bool leyendo) const;
+
+    static std::size_t al_recibir(char* datos, std::size_t, std::size_t largo, void* yo);
+    static std::size_t al_recibir_cabecera(char* datos, std::size_t, std::size_t largo, void* yo);
+
+    std::string url;
+    double timeout;
+    confianza::Contexto contexto;
+    CURLM* multi = nullptr;
+    CURL* curl = nullptr;
+    std::array<char, CURL_ERROR_SIZE> detalle{};
+
+    std::string pendiente;
+    std::size_t consumido = 0;
+    bool pausada = false;
+    bool terminada = false;
+    CURLcode resultado = CURLE_OK;
+    bool cabeceras_finales = false;
+    bool bloque_con_destino = false;
+    long estado = 0;
+    Reloj::time_point ultima_llegada = Reloj::now();
+};
+
+Respuesta::Transferencia::Transferencia(const std::string& direccion, double segundos_de_espera,
+                                        confianza::Contexto confianza)
+    : url(direccion), timeout(segundos_de_espera), contexto(std::move(confianza)) {
+    multi = curl_multi_init();
+    curl = curl_easy_init();
+    if (multi == nullptr || curl == nullptr) {
+        curl_easy_cleanup(curl);
+        curl_multi_cleanup(multi);
+        throw std::runtime_error("no se pudo preparar la conexión");
+    }
+    try {
+        poner(curl, CURLOPT_ERRORBUFFER, detalle.data());
+        poner(curl, CURLOPT_URL, url.c_str());
+        poner(curl, CURLOPT_PROTOCOLS_STR, "https");
+        poner(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        poner(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        poner(curl, CURLOPT_MAXREDIRS, MAXIMO_DE_REDIRECCIONES);
+        poner(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        poner(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        poner(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        poner(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        poner(curl, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        poner(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        poner(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        poner(curl, CURLOPT_SSL_CTX_FUNCTION, &al_preparar_tls);
+        poner(curl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&contexto));
+        poner(curl, CURLOPT_CONNECTTIMEOUT_MS,
+              std::max(1L, static_cast<long>(std::ceil(timeout * 1000.0))));
+        poner(curl, CURLOPT_WRITEFUNCTION, &al_recibir);
+        poner(curl, CURLOPT_WRITEDATA, static_cast<void*>(this));
+        poner(curl, CURLOPT_HEADERFUNCTION, &al_recibir_cabecera);
+        poner(curl, CURLOPT_HEADERDATA, static_cast<void*>(this));
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+            throw std::runtime_error("no se pudo preparar la conexión");
+        }
+    } catch (...) {
+        curl_easy_cleanup(curl);
+        curl_multi_cleanup(multi);
+        throw;
+    }
+}
+
+Respuesta::Transferencia::~Transferencia() {
+    curl_multi_remove_handle(multi, curl);
+    curl_easy_cleanup(curl);
+    curl_multi_cleanup(multi);
+}
+
+std::size_t Respuesta::Transferencia::al_recibir(char* datos, std::size_t /*uno*/,
+                                                 std::size_t largo, void* yo) {
+    auto& t = *static_cast<Transferencia*>(yo);
+    t.ultima_llegada = Reloj::now();
+    if (t.disponible() >= TOPE_PENDIENTE) {
+        t.pausada = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    t.pendiente.append(datos, largo);
+    return largo;
+}
+
+std::size_t Respuesta::Transferencia::al_recibir_cabecera(char* datos, std::size_t /*uno*/,
+                                                          std::size_t largo, void* yo) {
+    auto& t = *static_cast<Transferencia*>(yo);
+    t.ultima_llegada = Reloj::now();
+    const std::string_view linea(datos, largo);
+    if (empieza_sin_mayusculas(linea, "HTTP/")) {
+        t.bloque_con_destino = false;
+    } else if (empieza_sin_mayusculas(linea, "location:")) {
+        t.bloque_con_destino = true;
+    } else if (linea == "\r\n" || linea == "\n") {
+        long codigo = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &codigo);
+        // An interim answer or a redirection that the client follows is not the final response.
+        const bool intermedia = codigo / 100 == 1 || (codigo / 100 == 3 && t.bloque_con_destino);
+        if (!intermedia) {
+            t.cabeceras_finales = true;
+            t.estado = codigo;
+        }
+    }
+    return largo;
+}
+
+void Respuesta::Transferencia::ejecutar() {
+    int activas = 0;
+    const CURLMcode codigo = curl_multi_perform(multi, &activas);
+    if (codigo != CURLM_OK) {
+        throw ErrorDeConexion(url, curl_multi_strerror(codigo));
+    }
+    int quedan = 0;
+    while (const CURLMsg* mensaje = curl_multi_info_read(multi, &quedan)) {
+        if (mensaje->msg == CURLMSG_DONE) {
+            terminada = true;
+            resultado = mensaje->data.result;
+        }
+    }
+}
+
+// Drives the transfer until `listo` holds or it ends. Only a wait in which nothing at all
+// arrives counts against the time-out, so a slow but steady server is never cut off.
+template <typename Listo>
+void Respuesta::Transferencia::esperar(Listo listo) {
+    ultima_llegada = Reloj::now();
+    const auto plazo =
+        std::chrono::duration_cast<Reloj::duration>(std::chrono::duration<double>(timeout));
+    for (;;) {
+        ejecutar();
+        if (listo() || terminada) {
+            return;
+        }
+        const auto ahora = Reloj::now();
+        const auto limite = ultima_llegada + plazo;
+        if (ahora >= limite) {
+            throw TiempoAgotado(url + " no respondió en " + segundos(timeout) + " s.");
+        }
+        const auto restante = std::chrono::ceil<std::chrono::milliseconds>(limite - ahora).count();
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(restante, ESPERA_MAXIMA_MS)),
+                        nullptr);
+    }
+}
+
+void Respuesta::Transferencia::reanudar() {
+    if (!pausada || terminada || disponible() >= TOPE_PENDIENTE) {
+        return;
+    }
+    pausada = false;
+    const CURLcode codigo = curl_easy_pause(curl, CURLPAUSE_CONT);
+    if (codigo != CURLE_OK) {
+        terminada = true;
+        resultado = codigo;
+    }
+}
+
+std::string Respuesta::Transferencia::tomar(std::size_t maximo) {
+    const std::size_t cuantos = std::min(maximo, disponible());
+    std::string pieza = pendiente.substr(consumido, cuantos);
+    consumido += cuantos;
+    if (consumido == pendiente.size()) {
+        pendiente.clear();
+        consumido = 0;
+    } else if (consumido > pendiente.size() / 2) {
+        pendiente.erase(0, consumido);
+        consumido = 0;
+    }
+    return pieza;
+}
+
+void Respuesta::Transferencia::fallar(bool leyendo) const {
+    const std::string texto = detalle[0] != '\0' ? detalle.data() : curl_easy_strerror(resultado);
+    switch (clase_de(resultado, texto)) {
+        case Clase::tiempo:
+            throw TiempoAgotado(url + " no respondió en " + segundos(timeout) + " s.");
+        case Clase::verificacion:
+        case Clase::tls: {
+            const std::string razon =
+                (resultado == CURLE_PEER_FAILED_VERIFICATION ? "el servidor no pudo verificarse"
+                                                             : "falló la capa TLS") +
+                std::string(" (") + texto + ")";
+            if (leyendo) {
+                throw ErrorTls("Error de TLS al leer la respuesta de " + url + ": " + texto);
+            }
+            try {
+                throw ErrorTls("Error de TLS con " + url + ": " + texto);
+            } catch (const ErrorTls&) {
+                std::throw_with_nested(ErrorDeConexion(url, razon));
+            }
+        }
+        case Clase::conexion:
+            throw ErrorDeConexion(url, razon_de(resultado) + " (" + texto + ")");
+    }
+    throw ErrorDeConexion(url, texto);
+}
+
+ErrorDeConexion::ErrorDeConexion(const std::string& url, std::string razon)
+    : Error("No se pudo abrir " + url + ": " + razon + "."), razon_(std::move(razon)) {}
+
+ErrorHttp::ErrorHttp(const std::string& url, long estado)
+    : ErrorDeConexion(url, "el servidor respondió con el estado HTTP " + std::to_string(estado)),
+      estado_(estado) {}
+
+bool es_fallo_tls(const std::exception& error) {
+    if (dynamic_cast<const ErrorTls*>(&error) != nullptr) {
+        return true;
+    }
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& causa) {
+        return es_fallo_tls(causa);
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+
+std::string Flujo::leer_todo() {
+    std::string todo;
+    for (std::string pieza = leer(PIEZA_DE_LECTURA); !pieza.empty();
+         pieza = leer(PIEZA_DE_LECTURA)) {
+        todo += pieza;
+    }
+    return todo;
+}
+
+Respuesta::Respuesta(std::unique_ptr<Transferencia> transferencia)
+    : transferencia_(std::move(transferencia)) {}
+
+Respuesta::~Respuesta() = default;
+Respuesta::Respuesta(Respuesta&&) noexcept = default;
+Respuesta& Respuesta::operator=(Respuesta&&) noexcept = default;
+
+std::string Respuesta::leer(std::size_t maximo) {
+    auto& t = *transferencia_;
+    if (maximo == 0) {
+        return {};
+    }
+    if (!t.terminada && t.disponible() < maximo) {
+        t.reanudar();
+        if (t.disponible() == 0) {
+            t.esperar([&t] { return t.disponible() > 0; });
+        } else {
+            // Take in what has already arrived, without waiting for more.
+            t.ejecutar();
+        }
+    }
+    if (t.disponible() > 0) {
+        return t.tomar(maximo);
+    }
+    if (t.resultado != CURLE_OK) {
+        t.fallar(true);
+    }
+    return {};
+}
+
+long Respuesta::estado() const {
+    return transferencia_->estado;
+}
+
+Respuesta abrir(const std::string& url, double timeout, const confianza::Contexto& contexto) {
+    if (!std::isfinite(timeout) || timeout <= 0) {
+        throw std::invalid_argument("El tiempo de espera debe ser un número positivo de segundos.");
+    }
+    iniciar_curl();
+    auto t = std::make_unique<Respuesta::Transferencia>(url, timeout, contexto);
+    t->esperar([&t] { return t->cabeceras_finales; });
+    if (!t->cabeceras_finales) {
+        if (t->resultado != CURLE_OK) {
+            t->fallar(false);
+        }
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->estado);
+    }
+    if (t->estado < 200 || t->estado > 299) {
+        throw ErrorHttp(url, t->estado);
+    }
+    return Respuesta(std::move(t));
+}
+
+}  // namespace vendrasil_comun::https
