@@ -6,6 +6,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <stdexcept>
+#include <system_error>
 
 #include "plataforma/archivo.h"
 #include "plataforma/ejecutable.h"
@@ -16,8 +17,18 @@ namespace {
 using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
 using Almacen = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
 
+// Paths go between quotes so that a log's privacy filter knows where they end.
+std::string citada(const std::filesystem::path& ruta) {
+    return "\"" + ruta.string() + "\"";
+}
+
 std::string leer_texto(const std::filesystem::path& ruta) {
-    return plataforma::Archivo::para_leer(ruta).leer_todo();
+    try {
+        return plataforma::Archivo::para_leer(ruta).leer_todo();
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("no se puede leer " + citada(ruta) + " (" +
+                                 error.code().message() + ")");
+    }
 }
 
 // The end of a PEM text shows as "no start line"; anything else in the error queue is damage.
@@ -106,7 +117,7 @@ X509_STORE* Contexto::crear_almacen() const {
 std::filesystem::path paquete_junto_al_ejecutable() {
     auto ruta = plataforma::carpeta_del_ejecutable() / "cacert.pem";
     if (!std::filesystem::is_regular_file(ruta)) {
-        throw std::runtime_error("no se encuentra " + ruta.string());
+        throw std::runtime_error("no se encuentra " + citada(ruta));
     }
     return ruta;
 }
@@ -115,7 +126,7 @@ Contexto crear(const Fuentes& fuentes) {
     try {
         const auto ruta =
             fuentes.localizar_paquete ? fuentes.localizar_paquete() : paquete_junto_al_ejecutable();
-        return Contexto::desde_pem(leer_texto(ruta), ruta.string());
+        return Contexto::desde_pem(leer_texto(ruta), citada(ruta));
     } catch (const std::exception& error) {
         if (fuentes.al_faltar_paquete) {
             fuentes.al_faltar_paquete(error.what());

@@ -76,7 +76,7 @@ TEST(Crear, CaeALasRaicesDelSistemaSoloCuandoElPaqueteNoCarga) {
     const std::vector<Caso> casos{
         {"paquete válido", [](const auto& c) { return c / "cacert.pem"; }, false, ""},
         {"paquete ausente", [](const auto& c) { return c / "no-esta.pem"; }, true,
-         "no se pudo abrir"},
+         "no se puede leer"},
         {"paquete vacío", [](const auto& c) { return c / "vacio.pem"; }, true,
          "no contiene ningún certificado"},
         {"localizador que falla",

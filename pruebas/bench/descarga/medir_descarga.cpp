@@ -21,13 +21,17 @@ int main(int argc, char** argv) {
         namespace https = vendrasil_comun::https;
         const auto contexto = vendrasil_comun::confianza::Contexto::desde_pem(
             plataforma::Archivo::para_leer(argv[1]).leer_todo(), argv[1]);
-        const hub::nucleo::manifiesto::Publicada publicada{
-            .clave = "medida", .version = "1.0.0", .url = argv[2], .sha256 = argv[3]};
+        const hub::nucleo::manifiesto::Publicada publicada{.clave = "medida",
+                                                           .version = "1.0.0",
+                                                           .url = argv[2],
+                                                           .sha256 = argv[3],
+                                                           .tamano = 0,
+                                                           .novedades = ""};
         const auto ruta = hub::nucleo::instalador::descargar(
-            publicada, {.destino = argv[4], .abrir_url = [&](const std::string& url, double timeout) {
-                            return std::make_unique<https::Respuesta>(
-                                https::abrir(url, timeout, contexto));
-                        }});
+            publicada,
+            {.destino = argv[4], .abrir_url = [&](const std::string& url, double timeout) {
+                 return std::make_unique<https::Respuesta>(https::abrir(url, timeout, contexto));
+             }});
         std::cout << ruta.string() << '\n';
         return 0;
     } catch (const std::exception& error) {
