@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QJsonValue>
 #include <QLibraryInfo>
 #include <QMetaObject>
 #include <QPointer>
@@ -32,6 +33,15 @@ using escala::RADIO;
 
 // The seven accented capitals of Spanish, each one precomposed code point.
 const char16_t* const ACENTUADAS = u"\u00C1\u00C9\u00CD\u00D3\u00DA\u00D1\u00DC";
+
+// No value at all: an empty variant, a null pointer, or a JSON null as a settings file holds it.
+bool sin_valor(const QVariant& valor) {
+    if (valor.typeId() == QMetaType::QJsonValue) {
+        const QJsonValue json = valor.toJsonValue();
+        return json.isNull() || json.isUndefined();
+    }
+    return valor.isNull();
+}
 
 QIcon icono_de_marca() {
     return QIcon(QString::fromStdU16String(manual::ICONO().u16string()));
@@ -320,7 +330,7 @@ bool poner_en_castellano(QApplication& app) {
 void aplicar(QApplication& app, const QVariant& factor) {
     // Without a factor the one in force stays: a preference read before the window exists must
     // not be lost here.
-    if (factor.isValid()) {
+    if (!sin_valor(factor)) {
         escala::fijar_factor(factor);
     }
     poner_en_castellano(app);

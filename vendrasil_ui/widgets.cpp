@@ -4,7 +4,10 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
+
+#include "vendrasil_comun/errores.h"
 
 namespace vendrasil_ui::widgets {
 namespace {
@@ -28,7 +31,7 @@ void ejecutar_orden(const std::function<void()>& orden) {
 
 void exigir_variante(const QString& variante) {
     if (!pertenece(variante, Boton::VARIANTES)) {
-        throw ValorDesconocido("variante desconocida: '" + variante.toStdString() + "'");
+        throw std::invalid_argument("variante desconocida: '" + variante.toStdString() + "'");
     }
 }
 

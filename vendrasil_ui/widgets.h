@@ -10,18 +10,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "vendrasil_comun/errores.h"
-
 // The pieces every window of the family is built from. They are stock Qt widgets that carry
 // dynamic properties (rol on labels, variante and grande on buttons); the application's style
 // sheet decides from those properties how each looks.
 namespace vendrasil_ui::widgets {
-
-// A value outside a fixed vocabulary (a button variant, a tone); the message names the value.
-class ValorDesconocido : public vendrasil_comun::Error {
-  public:
-    using Error::Error;
-};
 
 // The roles whose labels wrap: prose that would otherwise fix the window's minimum width.
 inline constexpr std::array<QLatin1String, 3> ROLES_QUE_PARTEN{
@@ -55,8 +47,8 @@ struct OpcionesBoton {
 };
 
 // A push button with a variant (one of VARIANTES) and a size mark, both as dynamic properties;
-// orden, when given, runs on every click. An unknown variant fails with ValorDesconocido before
-// anything is set on the button.
+// orden, when given, runs on every click. An unknown variant fails with std::invalid_argument
+// "variante desconocida: 'valor'" before anything is set on the button.
 class Boton : public QPushButton {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QJsonValue>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -40,10 +41,15 @@ class Tema : public testing::Test {
 };
 
 TEST_F(Tema, AplicarSinFactorConservaElQueHabia) {
-    escala::fijar_factor(1.6);
+    for (const QVariant& nada :
+         {QVariant(), QVariant::fromValue(nullptr), QVariant(QJsonValue())}) {
+        escala::fijar_factor(1.6);
+        tema::aplicar(aplicacion(), nada);
+        EXPECT_DOUBLE_EQ(escala::factor(), 1.6) << nada.typeName();
+        EXPECT_EQ(QApplication::font().pointSize(), 16);
+    }
     tema::aplicar(aplicacion());
     EXPECT_DOUBLE_EQ(escala::factor(), 1.6);
-    EXPECT_EQ(QApplication::font().pointSize(), 16);
 }
 
 TEST_F(Tema, AplicarAcotaElFactorQueRecibe) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ TEST(Boton, UnaVarianteDesconocidaFallaSinDejarBoton) {
         try {
             const Boton boton(QStringLiteral("B"), {}, {.variante = variante, .padre = &padre});
             ADD_FAILURE() << "aceptó " << variante.toStdString();
-        } catch (const widgets::ValorDesconocido& error) {
+        } catch (const std::invalid_argument& error) {
             EXPECT_EQ(std::string(error.what()),
                       "variante desconocida: '" + variante.toStdString() + "'");
         }
