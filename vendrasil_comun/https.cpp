@@ -104,8 +104,6 @@ std::string razon_de(CURLcode codigo) {
             return "se cortó la conexión";
         case CURLE_WEIRD_SERVER_REPLY:
             return "el servidor no respondió en HTTP";
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return "el servidor no pudo verificarse";
         default:
             return "falló la conexión";
     }

@@ -3,8 +3,10 @@
 //   servidor-https-prueba --crear-ca CARPETA
 //       makes a test authority: CARPETA/ca.pem (to be trusted by the client) and CARPETA/ca.key.
 //   servidor-https-prueba --ca CARPETA [--archivos CARPETA] [--manifiesto ARCHIVO]
-//                         [--puerto-en ARCHIVO] [--vida SEGUNDOS]
-//       serves on 127.0.0.1 until SIGTERM or SIGINT, or for SEGUNDOS (default 600). It prints one
+//                         [--puerto N] [--puerto-en ARCHIVO] [--vida SEGUNDOS]
+//       serves on 127.0.0.1 until SIGTERM or SIGINT, or for SEGUNDOS (default 600); the valid
+//       certificate on port N when given (a build configured for a fixed update port), else on any
+//       free port. It prints one
 //       line per port, "valido N", "ca_ajena N" and "otro_nombre N", and writes the valid port
 //       alone to ARCHIVO once it listens. /manifiesto answers the current text of ARCHIVO.
 #include <signal.h>
@@ -16,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,7 +39,7 @@ constexpr long VIDA_POR_OMISION = 600;
 int uso() {
     std::cerr << "uso: servidor-https-prueba --crear-ca CARPETA\n"
                  "     servidor-https-prueba --ca CARPETA [--archivos CARPETA] "
-                 "[--manifiesto ARCHIVO] [--puerto-en ARCHIVO] [--vida SEGUNDOS]\n";
+                 "[--manifiesto ARCHIVO] [--puerto N] [--puerto-en ARCHIVO] [--vida SEGUNDOS]\n";
     return 2;
 }
 
@@ -56,16 +60,30 @@ void escribir_puerto(const std::filesystem::path& ruta, std::uint16_t puerto) {
     std::filesystem::rename(temporal, ruta);
 }
 
-int servir(const std::map<std::string, std::string>& opciones) {
-    long vida = VIDA_POR_OMISION;
-    if (const auto it = opciones.find("--vida"); it != opciones.end()) {
-        const auto& texto = it->second;
-        const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), vida);
-        if (error != std::errc() || fin != texto.data() + texto.size() || vida <= 0) {
-            return uso();
-        }
+// The whole text as a number within [minimo, maximo]; none otherwise.
+std::optional<long> numero(const std::string& texto, long minimo, long maximo) {
+    long valor = 0;
+    const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (error != std::errc() || fin != texto.data() + texto.size() || valor < minimo ||
+        valor > maximo) {
+        return std::nullopt;
     }
-    Opciones ajustes{.vida = std::chrono::seconds(vida)};
+    return valor;
+}
+
+int servir(const std::map<std::string, std::string>& opciones) {
+    const auto dato = [&](const char* nombre, long por_omision) {
+        const auto it = opciones.find(nombre);
+        return it == opciones.end() ? std::optional<long>(por_omision)
+                                    : numero(it->second, 0, std::numeric_limits<long>::max());
+    };
+    const auto vida = dato("--vida", VIDA_POR_OMISION);
+    const auto puerto = dato("--puerto", 0);
+    if (!vida || *vida == 0 || !puerto || *puerto > 65535) {
+        return uso();
+    }
+    Opciones ajustes{.puerto = static_cast<std::uint16_t>(*puerto),
+                     .vida = std::chrono::seconds(*vida)};
     if (const auto it = opciones.find("--archivos"); it != opciones.end()) {
         ajustes.archivos = it->second;
     }
@@ -86,7 +104,7 @@ int servir(const std::map<std::string, std::string>& opciones) {
     if (const auto it = opciones.find("--puerto-en"); it != opciones.end()) {
         escribir_puerto(it->second, servidor.puerto());
     }
-    const timespec espera{vida, 0};
+    const timespec espera{*vida, 0};
     sigtimedwait(&senales, nullptr, &espera);
     return 0;
 }
@@ -98,8 +116,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         opciones[argv[i]] = argv[i + 1];
     }
-    const std::set<std::string> conocidas{"--crear-ca",   "--ca",        "--archivos",
-                                          "--manifiesto", "--puerto-en", "--vida"};
+    const std::set<std::string> conocidas{"--crear-ca",  "--ca",   "--archivos", "--manifiesto",
+                                          "--puerto-en", "--vida", "--puerto"};
     if (argc % 2 == 0 || std::any_of(opciones.begin(), opciones.end(), [&](const auto& opcion) {
             return !conocidas.contains(opcion.first);
         })) {

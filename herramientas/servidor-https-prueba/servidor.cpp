@@ -94,6 +94,7 @@ ContextoTls contexto_de(const Identidad& identidad) {
     return contexto;
 }
 
+// Listens on `puerto` of 127.0.0.1 (0: any free port) and tells the port taken.
 Descriptor escuchar_en_loopback(std::uint16_t& puerto) {
     Descriptor escucha(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     exigir(escucha.fd() >= 0, "socket");
@@ -102,6 +103,7 @@ Descriptor escuchar_en_loopback(std::uint16_t& puerto) {
     sockaddr_in direccion{};
     direccion.sin_family = AF_INET;
     direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    direccion.sin_port = htons(puerto);
     exigir(::bind(escucha.fd(), reinterpret_cast<sockaddr*>(&direccion), sizeof direccion) == 0,
            "bind");
     exigir(::listen(escucha.fd(), 16) == 0, "listen");
@@ -419,6 +421,7 @@ Servidor::Servidor(const Autoridad& autoridad, Opciones opciones)
     for (std::size_t i = 0; i < identidades.size(); ++i) {
         auto& escucha = estado_->escuchas.at(i);
         escucha.contexto = contexto_de(identidades.at(i));
+        escucha.puerto = i == 0 ? estado_->opciones.puerto : 0;
         escucha.fd = escuchar_en_loopback(escucha.puerto);
     }
     exigir(estado_->despertador.fd() >= 0, "eventfd");

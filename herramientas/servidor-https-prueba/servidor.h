@@ -36,6 +36,8 @@ struct Opciones {
     std::filesystem::path archivos{};
     // The body of /manifiesto, asked at every request.
     std::function<std::string()> manifiesto{};
+    // The port of the valid certificate; 0 takes any free one (the other two always do).
+    std::uint16_t puerto = 0;
     // How long the server lives at most.
     std::chrono::seconds vida{300};
 };

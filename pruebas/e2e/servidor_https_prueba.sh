@@ -68,10 +68,18 @@ codigo=0
 kill -TERM "$pid"
 esperar_fin 5
 
-"$servidor_bin" --ca "$trabajo/ca" --vida 1 > /dev/null &
+# A fixed port, as a build configured for one uses; the freed port of the first run serves.
+rm "$trabajo/puerto"
+"$servidor_bin" --ca "$trabajo/ca" --puerto "$puerto" --puerto-en "$trabajo/puerto" --vida 1 \
+    > /dev/null &
 pid=$!
+esperar_puerto "$trabajo/puerto"
+[[ $(cat "$trabajo/puerto") == "$puerto" ]] || falla "no escuchó en el puerto pedido"
 esperar_fin 10
 
-[[ $("$servidor_bin" --ca "$trabajo/ca" --desconocida 1 2>&1; echo "codigo $?") == *"codigo 2" ]] ||
-    falla "aceptó una opción desconocida"
+for malas in "--desconocida 1" "--puerto 70000" "--vida 0" "--vida x"; do
+    # shellcheck disable=SC2086
+    [[ $("$servidor_bin" --ca "$trabajo/ca" $malas 2>&1; echo "codigo $?") == *"codigo 2" ]] ||
+        falla "aceptó $malas"
+done
 echo "servidor-https-prueba: bien"
