@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -156,20 +157,38 @@ TEST_F(Fotos, EtiquetasDeCadaRolSobreUnCuerpoSinCabecera) {
     EXPECT_LT(rotulos["mini"]->sizeHint().height(), alto_normal);
 }
 
+// The picture of a widget's window with the offscreen pointer resting on the widget; the pointer
+// leaves all windows again afterwards.
+QImage bajo_el_puntero(QWidget* widget) {
+    QCursor::setPos(widget->mapToGlobal(widget->rect().center()));
+    QApplication::processEvents();
+    QImage imagen = widget->window()->grab().toImage();
+    QCursor::setPos(QPoint(-10000, -10000));
+    QApplication::processEvents();
+    return imagen;
+}
+
 struct Variante {
     QString nombre;  // empty: a plain QPushButton
-    QLatin1String normal, pulsado, tinta;
+    QLatin1String normal, bajo_el_puntero, pulsado, tinta;
 };
 
-TEST_F(Fotos, BotonesDeCadaVarianteEnReposoDesactivadosYPulsados) {
+TEST_F(Fotos, BotonesDeCadaVarianteEnReposoDesactivadosPulsadosYBajoElPuntero) {
     const std::vector<Variante> variantes = {
-        {QStringLiteral("primario"), Color::ACENTO, Color::ACENTO_HOVER, Color::TEXTO_INVERSO},
-        {QStringLiteral("exito"), Color::EXITO, Color::EXITO_PULSADO, Color::TEXTO_INVERSO},
-        {QStringLiteral("peligro"), Color::ERROR, Color::ERROR_PULSADO, Color::TEXTO_INVERSO},
-        {QStringLiteral("neutro"), Color::SUPERFICIE_ALT, Color::SUPERFICIE_ALT, Color::TEXTO},
-        {QStringLiteral("fantasma"), Color::FONDO, Color::FONDO, Color::ACENTO},
-        {QStringLiteral("sobre-acento"), Color::FONDO, Color::ACENTO, Color::SOBRE_MARCA},
-        {QString(), Color::SUPERFICIE_ALT, Color::SUPERFICIE_ALT, Color::TEXTO},
+        {QStringLiteral("primario"), Color::ACENTO, Color::ACENTO_VIVO, Color::ACENTO_HOVER,
+         Color::TEXTO_INVERSO},
+        // Success and danger keep their colour under the pointer.
+        {QStringLiteral("exito"), Color::EXITO, Color::EXITO, Color::EXITO_PULSADO,
+         Color::TEXTO_INVERSO},
+        {QStringLiteral("peligro"), Color::ERROR, Color::ERROR, Color::ERROR_PULSADO,
+         Color::TEXTO_INVERSO},
+        {QStringLiteral("neutro"), Color::SUPERFICIE_ALT, Color::BORDE, Color::SUPERFICIE_ALT,
+         Color::TEXTO},
+        {QStringLiteral("fantasma"), Color::FONDO, Color::ACENTO_SUAVE, Color::FONDO,
+         Color::ACENTO},
+        {QStringLiteral("sobre-acento"), Color::FONDO, Color::ACENTO_VIVO, Color::ACENTO,
+         Color::SOBRE_MARCA},
+        {QString(), Color::SUPERFICIE_ALT, Color::BORDE, Color::SUPERFICIE_ALT, Color::TEXTO},
     };
     tema::Ventana ventana(QStringLiteral("Botones"), QStringLiteral("1.0"));
     auto* rejilla = new QGridLayout;
@@ -179,6 +198,7 @@ TEST_F(Fotos, BotonesDeCadaVarianteEnReposoDesactivadosYPulsados) {
         QPushButton* normal;
         QPushButton* desactivado;
         QPushButton* pulsado;
+        QPushButton* bajo_el_puntero;
     };
     std::vector<Fila> filas;
     const auto crear = [](const QString& variante) -> QPushButton* {
@@ -190,9 +210,10 @@ TEST_F(Fotos, BotonesDeCadaVarianteEnReposoDesactivadosYPulsados) {
     };
     for (int i = 0; i < static_cast<int>(variantes.size()); ++i) {
         const Fila fila{crear(variantes[i].nombre), crear(variantes[i].nombre),
-                        crear(variantes[i].nombre)};
+                        crear(variantes[i].nombre), crear(variantes[i].nombre)};
         fila.desactivado->setEnabled(false);
         fila.pulsado->setDown(true);
+        rejilla->addWidget(fila.bajo_el_puntero, i, 3);
         rejilla->addWidget(fila.normal, i, 0);
         rejilla->addWidget(fila.desactivado, i, 1);
         rejilla->addWidget(fila.pulsado, i, 2);
@@ -212,6 +233,10 @@ TEST_F(Fotos, BotonesDeCadaVarianteEnReposoDesactivadosYPulsados) {
         EXPECT_TRUE(contiene(imagen, filas[i].desactivado, Color::DESACTIVADO)) << nombre;
         EXPECT_EQ(fondo_de(imagen, filas[i].pulsado), v.pulsado) << nombre;
         EXPECT_TRUE(contiene(imagen, filas[i].pulsado, v.tinta)) << nombre;
+        EXPECT_EQ(fondo_de(imagen, filas[i].bajo_el_puntero), v.normal) << nombre;
+        EXPECT_EQ(fondo_de(bajo_el_puntero(filas[i].bajo_el_puntero), filas[i].bajo_el_puntero),
+                  v.bajo_el_puntero)
+            << nombre;
     }
     EXPECT_EQ(fondo_de(imagen, grande), Color::ACENTO);
     EXPECT_GT(grande->height(), filas[0].normal->height());
