@@ -6,12 +6,12 @@
 #include <QtGlobal>
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 
 #include "plataforma/archivo.h"
+#include "plataforma/texto_plano.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_comun/rutas.h"
 
@@ -126,14 +126,6 @@ QString desde_utf8(std::string_view texto) {
     throw std::invalid_argument("la plantilla no encaja con sus valores: " + por_que);
 }
 
-std::size_t puntos_de_codigo(std::string_view texto) {
-    std::size_t cuantos = 0;
-    for (const char c : texto) {
-        cuantos += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
-    }
-    return cuantos;
-}
-
 // The first `cuantos` code points of `texto`.
 std::string_view primeros(std::string_view texto, std::size_t cuantos) {
     std::size_t vistos = 0;
@@ -157,7 +149,7 @@ struct Especificacion {
 };
 
 std::string con_ancho(std::string texto, const Especificacion& e, bool numero) {
-    const std::size_t largo = puntos_de_codigo(texto);
+    const std::size_t largo = plataforma::caracteres(texto);
     if (largo >= e.ancho) {
         return texto;
     }
@@ -305,7 +297,7 @@ std::string real(const Valor& valor, const Especificacion& e) {
 
 std::string caracter(const Valor& valor) {
     if (const auto* texto = std::get_if<std::string>(&valor)) {
-        if (puntos_de_codigo(*texto) != 1) {
+        if (plataforma::caracteres(*texto) != 1) {
             no_encaja("%c pide un solo carácter");
         }
         return *texto;
@@ -444,38 +436,13 @@ std::string_view nombre_de(detalle::Nivel nivel) {
     return "INFO";
 }
 
-std::string relleno(std::string_view texto, std::size_t ancho) {
-    std::string resultado(texto);
-    const std::size_t largo = puntos_de_codigo(texto);
-    if (largo < ancho) {
-        resultado.append(ancho - largo, ' ');
-    }
-    return resultado;
-}
-
-std::string fecha_y_hora() {
-    const std::time_t ahora = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&ahora, &local);
-    char texto[32];
-    const auto largo = std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M:%S", &local);
-    return {texto, largo};
-}
-
 std::string entrada(detalle::Nivel nivel, std::string_view seccion, std::string_view texto) {
-    std::string linea = fecha_y_hora() + "  " + relleno(nombre_de(nivel), ANCHO_DEL_NIVEL) + "  " +
-                        relleno(seccion, ANCHO_DE_SECCION) + "  ";
+    std::string linea = plataforma::hora_local("%Y-%m-%d %H:%M:%S") + "  " +
+                        plataforma::rellenado(nombre_de(nivel), ANCHO_DEL_NIVEL) + "  " +
+                        plataforma::rellenado(seccion, ANCHO_DE_SECCION) + "  ";
     linea += texto;
     linea += '\n';
-    std::string resultado;
-    resultado.reserve(linea.size() + 8);
-    for (std::size_t i = 0; i < linea.size(); ++i) {
-        if (linea[i] == '\n' && (i == 0 || linea[i - 1] != '\r')) {
-            resultado += '\r';
-        }
-        resultado += linea[i];
-    }
-    return resultado;
+    return plataforma::con_fines_de_linea_de_windows(linea);
 }
 
 std::filesystem::path copia(const std::filesystem::path& vivo, int numero) {

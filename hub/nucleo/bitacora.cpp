@@ -1,19 +1,18 @@
 #include "hub/nucleo/bitacora.h"
 
 #include <QString>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
+#include "plataforma/texto_plano.h"
 #include "vendrasil_comun/errores.h"
 
 namespace hub::nucleo::bitacora {
 namespace {
 
 constexpr std::size_t ANCHO_DEL_NIVEL = 5;
-constexpr std::string_view FIN_DE_LINEA = "\r\n";
 constexpr std::size_t CANDIDATA_COMPARTIDA = 1;
 
 // One lock for the whole process: an append never lands in the middle of a trim.
@@ -22,39 +21,12 @@ std::mutex& cerrojo() {
     return unico;
 }
 
-std::string marca_de_tiempo() {
-    const std::time_t ahora = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&ahora, &local);
-    char texto[32];
-    const auto largo = std::strftime(texto, sizeof texto, "%Y-%m-%dT%H:%M:%S", &local);
-    return {texto, largo};
-}
-
-// Every line end of the file is CR LF, also those inside a message.
-std::string con_fin_de_linea_de_windows(std::string_view texto) {
-    std::string resultado;
-    resultado.reserve(texto.size() + FIN_DE_LINEA.size());
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if (texto[i] == '\n' && (i == 0 || texto[i - 1] != '\r')) {
-            resultado += '\r';
-        }
-        resultado += texto[i];
-    }
-    return resultado;
-}
-
 std::string entrada(std::string_view mensaje, std::string_view nivel) {
-    std::string texto = marca_de_tiempo();
-    texto += ' ';
-    texto += nivel;
-    if (nivel.size() < ANCHO_DEL_NIVEL) {
-        texto.append(ANCHO_DEL_NIVEL - nivel.size(), ' ');
-    }
-    texto += ' ';
+    std::string texto = plataforma::hora_local("%Y-%m-%dT%H:%M:%S") + ' ' +
+                        plataforma::rellenado(nivel, ANCHO_DEL_NIVEL) + ' ';
     texto += mensaje;
     texto += '\n';
-    return con_fin_de_linea_de_windows(texto);
+    return plataforma::con_fines_de_linea_de_windows(texto);
 }
 
 void recortar_abierto(plataforma::Archivo& archivo) {
