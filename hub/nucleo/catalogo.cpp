@@ -1,13 +1,11 @@
 #include "hub/nucleo/catalogo.h"
 
-#include <QString>
+#include "hub/nucleo/texto.h"
 
 namespace hub::nucleo::catalogo {
 namespace {
 
-QString como_qstring(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
-}
+using texto::como_qstring;
 
 std::array<Aplicacion, 9> construir() {
     return {{

@@ -1,12 +1,12 @@
 #include "hub/nucleo/manifiesto.h"
 
-#include <QString>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "hub/nucleo/texto.h"
 #include "vendrasil/ajustes_compilacion.h"
 #include "vendrasil_comun/sobre.h"
 #include "vendrasil_comun/utf8.h"
@@ -17,17 +17,8 @@ namespace sobre = vendrasil_comun::sobre;
 
 namespace {
 
-QString como_qstring(std::string_view texto) {
-    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
-}
-
-std::string recortado(std::string_view texto) {
-    return como_qstring(texto).trimmed().toStdString();
-}
-
-std::string en_minusculas(const std::string& texto) {
-    return como_qstring(texto).toLower().toStdString();
-}
+using texto::en_minusculas;
+using texto::recortado;
 
 // The text form of a member: a string as it is, anything else as its canonical JSON text (never
 // empty, so a non-string value does not by itself empty a required member).
