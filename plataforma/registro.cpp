@@ -399,6 +399,17 @@ std::unique_ptr<RegistroEscribible> del_sistema() {
 namespace detalle {
 
 std::string plegar(std::string_view nombre) {
+    // Names are nearly always ASCII, and a walk folds thousands of them.
+    const auto es_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (std::all_of(nombre.begin(), nombre.end(), es_ascii)) {
+        std::string plegado(nombre);
+        for (char& c : plegado) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return plegado;
+    }
     return QString::fromUtf8(nombre.data(), static_cast<qsizetype>(nombre.size()))
         .toCaseFolded()
         .toStdString();

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         if (!contenido.is_object()) {
             throw std::runtime_error("el contenido a firmar no es un objeto JSON");
         }
-        const std::string sobre = herramientas::firmante::sobre_firmado(contenido, clave);
+        const std::string sobre = herramientas::firmante::Firmante(clave).sobre_firmado(contenido);
         if (archivos.size() == 2) {
             plataforma::escribir_atomico(archivos[1], sobre);
         } else {

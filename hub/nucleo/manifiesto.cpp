@@ -240,7 +240,10 @@ std::vector<Publicada> leer_con_clave(std::string_view crudo, std::string_view c
     if (!documento.is_object()) {
         throw ManifiestoInvalido("el manifiesto no es un objeto");
     }
-    const json& contenido = verificar_firma(documento, clave_publica_b64);
+    return publicadas(verificar_firma(documento, clave_publica_b64));
+}
+
+std::vector<Publicada> publicadas(const json& contenido) {
     std::vector<Publicada> publicadas;
     const auto aplicaciones = contenido.find("aplicaciones");
     // Anything but a list publishes nothing.

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ namespace detalle {
 // `leer` with another public key. Only tests use it: they sign with a key pair of their own.
 [[nodiscard]] std::vector<Publicada> leer_con_clave(std::string_view crudo,
                                                     std::string_view clave_publica_b64);
+
+// The entries that a verified `contenido` publishes, malformed ones dropped.
+[[nodiscard]] std::vector<Publicada> publicadas(const nlohmann::json& contenido);
 
 }  // namespace detalle
 }  // namespace hub::nucleo::manifiesto

@@ -179,10 +179,12 @@ class Verificar : public testing::Test {
 
 TEST_F(Verificar, AceptaLaFirmaHechaSoloConOpenSSL) {
     EXPECT_EQ(sobre::serializar(contenido_), canonico_);
+    EXPECT_EQ(herramientas::firmante::Firmante(pruebas::claves::privada()).clave_publica_b64(),
+              clave_);
     EXPECT_TRUE(sobre::verificar(contenido_,
                                  herramientas::firmante::codificar_base64(firma_openssl_), clave_));
     // Ed25519 is deterministic: the signing aid must give OpenSSL's very bytes.
-    EXPECT_EQ(herramientas::firmante::firmar(canonico_, pruebas::claves::privada()),
+    EXPECT_EQ(herramientas::firmante::Firmante(pruebas::claves::privada()).firmar(canonico_),
               firma_openssl_);
 }
 
@@ -235,12 +237,17 @@ TEST_F(Verificar, CualquierCambioOFirmaMalFormadaEsFalso) {
 
 TEST_F(Verificar, LaFirmaDelFirmanteVerifica) {
     const auto envuelto = sobre::leer_json(
-        herramientas::firmante::sobre_firmado(contenido_, pruebas::claves::privada()));
+        herramientas::firmante::Firmante(pruebas::claves::privada()).sobre_firmado(contenido_));
     EXPECT_EQ(envuelto["contenido"], contenido_);
     EXPECT_TRUE(
         sobre::verificar(envuelto["contenido"], envuelto["firma"].get<std::string>(), clave_));
     EXPECT_FALSE(sobre::verificar(envuelto["contenido"], envuelto["firma"].get<std::string>(),
                                   sobre::CLAVE_PUBLICA_B64));
+    const auto nuevo = herramientas::firmante::Firmante::con_clave_nueva();
+    EXPECT_NE(nuevo.clave_publica_b64(), clave_);
+    EXPECT_TRUE(sobre::verificar(contenido_,
+                                 herramientas::firmante::codificar_base64(nuevo.firmar(canonico_)),
+                                 nuevo.clave_publica_b64()));
 }
 
 TEST(Utf8, ReemplazaCadaParteMalFormada) {

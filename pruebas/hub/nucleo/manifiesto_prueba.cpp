@@ -25,7 +25,7 @@ json entrada(std::string clave, std::string version, std::string url = "https://
 }
 
 std::string firmado(const json& contenido) {
-    return herramientas::firmante::sobre_firmado(contenido, pruebas::claves::privada());
+    return herramientas::firmante::Firmante(pruebas::claves::privada()).sobre_firmado(contenido);
 }
 
 std::vector<Publicada> leer(std::string_view crudo) {
