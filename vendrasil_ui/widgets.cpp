@@ -18,17 +18,6 @@ bool pertenece(const QString& valor, const std::array<QLatin1String, N>& conjunt
                        [&valor](QLatin1String miembro) { return valor == miembro; });
 }
 
-// A callback's exception must not cross Qt's signal machinery; it is reported instead.
-void ejecutar_orden(const std::function<void()>& orden) {
-    try {
-        orden();
-    } catch (const std::exception& excepcion) {
-        qCritical("%s", vendrasil_comun::texto_de_error(excepcion).c_str());
-    } catch (...) {
-        qCritical("La orden del botón lanzó una excepción desconocida.");
-    }
-}
-
 void exigir_variante(const QString& variante) {
     if (!pertenece(variante, Boton::VARIANTES)) {
         throw std::invalid_argument("variante desconocida: '" + variante.toStdString() + "'");
@@ -38,6 +27,16 @@ void exigir_variante(const QString& variante) {
 }  // namespace
 
 namespace detalle {
+
+void ejecutar_orden(const std::function<void()>& orden) {
+    try {
+        orden();
+    } catch (const std::exception& excepcion) {
+        qCritical("%s", vendrasil_comun::texto_de_error(excepcion).c_str());
+    } catch (...) {
+        qCritical("La orden de un control lanzó una excepción desconocida.");
+    }
+}
 
 void marcar_propiedades(QWidget* widget, std::initializer_list<Propiedad> propiedades) {
     for (const auto& [nombre, valor] : propiedades) {
@@ -71,7 +70,7 @@ Boton::Boton(const QString& texto, std::function<void()> orden, const OpcionesBo
     setCursor(Qt::PointingHandCursor);
     if (orden) {
         connect(this, &QPushButton::clicked, this,
-                [orden = std::move(orden)] { ejecutar_orden(orden); });
+                [orden = std::move(orden)] { detalle::ejecutar_orden(orden); });
     }
 }
 

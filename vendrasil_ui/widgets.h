@@ -21,6 +21,10 @@ inline constexpr std::array<QLatin1String, 3> ROLES_QUE_PARTEN{
 
 namespace detalle {
 
+// Runs a caller's callback from Qt's event handling or signal machinery, which an exception must
+// not cross: it is reported instead.
+void ejecutar_orden(const std::function<void()>& orden);
+
 using Propiedad = std::pair<const char*, QString>;
 
 // Sets each dynamic property in order, then has the widget's style unpolish and polish it once
@@ -62,3 +66,13 @@ class Boton : public QPushButton {
 };
 
 }  // namespace vendrasil_ui::widgets
+
+// The rest of the module's pieces.
+#include "vendrasil_ui/widgets_campos.h"
+#include "vendrasil_ui/widgets_desplazable.h"
+#include "vendrasil_ui/widgets_indicadores.h"
+#include "vendrasil_ui/widgets_marcos.h"
+#include "vendrasil_ui/widgets_modelo_data_frame.h"
+#include "vendrasil_ui/widgets_modelo_tabla.h"
+#include "vendrasil_ui/widgets_pasos.h"
+#include "vendrasil_ui/widgets_tabla.h"

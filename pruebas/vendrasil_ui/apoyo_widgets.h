@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointF>
+#include <QWidget>
+#include <array>
+
+#include "vendrasil_ui/escala.h"
+#include "vendrasil_ui/tema.h"
+
+namespace pruebas {
+
+// Sets the letter-size factor for the object's lifetime and puts the smallest one back.
+class FactorTemporal {
+  public:
+    explicit FactorTemporal(double valor) { vendrasil_ui::escala::fijar_factor(valor); }
+    ~FactorTemporal() { vendrasil_ui::escala::fijar_factor(vendrasil_ui::escala::FACTOR_MINIMO); }
+    FactorTemporal(const FactorTemporal&) = delete;
+    FactorTemporal& operator=(const FactorTemporal&) = delete;
+};
+
+// Changes the letter size of the running application as the settings dialog does (new font, new
+// sheet, reestilar on every widget that offers it), and puts font, sheet and factor back after.
+class LetraTemporal {
+  public:
+    explicit LetraTemporal(double valor)
+        : fuente_(QApplication::font()), hoja_(qApp->styleSheet()) {
+        vendrasil_ui::tema::reaplicar(*qApp, valor);
+    }
+    ~LetraTemporal() {
+        vendrasil_ui::escala::fijar_factor(vendrasil_ui::escala::FACTOR_MINIMO);
+        QApplication::setFont(fuente_);
+        qApp->setStyleSheet(hoja_);
+    }
+    LetraTemporal(const LetraTemporal&) = delete;
+    LetraTemporal& operator=(const LetraTemporal&) = delete;
+
+  private:
+    QFont fuente_;
+    QString hoja_;
+};
+
+inline constexpr std::array<Qt::MouseButton, 3> BOTONES_DEL_RATON{Qt::LeftButton, Qt::RightButton,
+                                                                  Qt::MiddleButton};
+
+// Delivers a press or release of one mouse button to `widget` as Qt would, letting an ignored
+// event travel up to the parents.
+inline bool enviar_raton(QWidget* widget, QEvent::Type tipo, Qt::MouseButton boton) {
+    const QPointF dentro(2, 2);
+    QMouseEvent evento(tipo, dentro, widget->mapToGlobal(dentro), boton,
+                       tipo == QEvent::MouseButtonRelease ? Qt::NoButton : boton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &evento);
+    return evento.isAccepted();
+}
+
+// A parent that counts the mouse releases that reach it.
+class PadreQueEscucha : public QWidget {
+  public:
+    int soltadas = 0;
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* /*evento*/) override { ++soltadas; }
+};
+
+}  // namespace pruebas

@@ -1,0 +1,147 @@
+#include "vendrasil_ui/widgets_campos.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "vendrasil_ui/escala.h"
+#include "vendrasil_ui/widgets.h"
+
+namespace vendrasil_ui::widgets {
+namespace {
+
+using escala::Color;
+using escala::Espacio;
+using escala::Fuente;
+
+constexpr int ALTO_MULTILINEA = 72;
+
+QString color_de_aviso(const QString& tono) {
+    if (tono == QLatin1String("aviso")) {
+        return Color::AVISO;
+    }
+    if (tono == QLatin1String("error")) {
+        return Color::ERROR;
+    }
+    if (tono == QLatin1String("exito")) {
+        return Color::EXITO;
+    }
+    return Color::TEXTO_TENUE;
+}
+
+QVBoxLayout* caja_con_etiqueta(QWidget* campo, const QString& etiqueta_texto) {
+    auto* caja = new QVBoxLayout(campo);
+    caja->setContentsMargins(0, 0, 0, 0);
+    caja->setSpacing(2);
+    caja->addWidget(etiqueta(etiqueta_texto, QStringLiteral("ayuda")));
+    return caja;
+}
+
+QLabel* nota_de_ayuda(QVBoxLayout* caja, const QString& ayuda) {
+    QLabel* nota = etiqueta(ayuda, QStringLiteral("mini"));
+    caja->addWidget(nota);
+    nota->setVisible(!ayuda.isEmpty());
+    return nota;
+}
+
+void avisar_en(QLabel* nota, const QString& ayuda_base, const QString& texto, const QString& tono) {
+    const QString mostrado = texto.isEmpty() ? ayuda_base : texto;
+    nota->setText(mostrado);
+    nota->setVisible(!mostrado.isEmpty());
+    nota->setStyleSheet(QStringLiteral("color: %1; font-size: %2pt;")
+                            .arg(color_de_aviso(tono))
+                            .arg(Fuente::tam_mini() - 1));
+}
+
+}  // namespace
+
+CampoTexto::CampoTexto(const QString& etiqueta_texto, OpcionesCampoTexto opciones)
+    : QWidget(opciones.padre), ayuda_base_(opciones.ayuda) {
+    QVBoxLayout* caja = caja_con_etiqueta(this, etiqueta_texto);
+    auto* fila = new QHBoxLayout;
+    fila->setSpacing(Espacio::SM);
+    if (opciones.multilinea) {
+        auto* texto = new QTextEdit;
+        texto->setFixedHeight(ALTO_MULTILINEA);
+        campo = texto;
+    } else {
+        campo = new QLineEdit;
+    }
+    fila->addWidget(campo, 1);
+    if (opciones.accion) {
+        auto& [rotulo, orden] = *opciones.accion;
+        fila->addWidget(
+            new Boton(rotulo, std::move(orden), {.variante = QStringLiteral("fantasma")}));
+    }
+    caja->addLayout(fila);
+    nota = nota_de_ayuda(caja, opciones.ayuda);
+}
+
+QString CampoTexto::leer() const {
+    if (const auto* texto = qobject_cast<const QTextEdit*>(campo)) {
+        return texto->toPlainText().trimmed();
+    }
+    return qobject_cast<const QLineEdit*>(campo)->text().trimmed();
+}
+
+void CampoTexto::escribir(const QString& valor) {
+    if (auto* texto = qobject_cast<QTextEdit*>(campo)) {
+        texto->setPlainText(valor);
+        return;
+    }
+    qobject_cast<QLineEdit*>(campo)->setText(valor);
+}
+
+void CampoTexto::avisar(const QString& texto, const QString& tono) {
+    avisar_en(nota, ayuda_base_, texto, tono);
+}
+
+CampoLista::CampoLista(const QString& etiqueta_texto, const QStringList& opciones,
+                       OpcionesCampoLista otras)
+    : QWidget(otras.padre),
+      campo(new QComboBox),
+      ayuda_base_(otras.ayuda),
+      todas_(opciones),
+      sugerir_(std::move(otras.sugerir)) {
+    QVBoxLayout* caja = caja_con_etiqueta(this, etiqueta_texto);
+    campo->setEditable(true);
+    campo->addItems(todas_);
+    // Starts empty although it has options.
+    campo->setCurrentIndex(-1);
+    campo->setEditText(QString());
+    caja->addWidget(campo);
+    nota = nota_de_ayuda(caja, otras.ayuda);
+    // Connected last, so that building the field never calls it.
+    if (otras.al_cambiar) {
+        connect(campo, &QComboBox::currentTextChanged, this,
+                [al_cambiar = std::move(otras.al_cambiar)](const QString& texto) {
+                    detalle::ejecutar_orden([&] { al_cambiar(texto); });
+                });
+    }
+}
+
+void CampoLista::opciones(const QStringList& nuevas) {
+    todas_ = nuevas;
+    const QString mostrado = campo->currentText();
+    const QSignalBlocker bloqueo(campo);
+    campo->clear();
+    campo->addItems(todas_);
+    campo->setEditText(mostrado);
+}
+
+QString CampoLista::leer() const {
+    return campo->currentText().trimmed();
+}
+
+void CampoLista::escribir(const QString& valor) {
+    campo->setEditText(valor);
+}
+
+void CampoLista::avisar(const QString& texto, const QString& tono) {
+    avisar_en(nota, ayuda_base_, texto, tono);
+}
+
+}  // namespace vendrasil_ui::widgets

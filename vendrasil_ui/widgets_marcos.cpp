@@ -1,0 +1,75 @@
+#include "vendrasil_ui/widgets_marcos.h"
+
+#include "vendrasil_marca/manual.h"
+#include "vendrasil_ui/escala.h"
+#include "vendrasil_ui/widgets.h"
+
+namespace vendrasil_ui::widgets {
+namespace {
+
+using escala::Color;
+using escala::Espacio;
+
+// Counters start at 0; the first object of a class is number 1.
+QString nombre_con_numero(const char* palabra, int& contador) {
+    ++contador;
+    return QStringLiteral("%1_%2").arg(QLatin1String(palabra)).arg(contador);
+}
+
+}  // namespace
+
+int Cabecera::n_ = 0;
+int Banda::n_ = 0;
+int Tarjeta::n_ = 0;
+
+Cabecera::Cabecera(const QString& texto_titulo, const QString& texto_contexto, QWidget* padre)
+    : QFrame(padre) {
+    setObjectName(nombre_con_numero("cabecera", n_));
+    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(objectName(), Color::ACENTO));
+    // Fixed height: the window's vertical distribution would otherwise stretch the header.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* caja = new QVBoxLayout(this);
+    caja->setContentsMargins(Espacio::XL, Espacio::LG, Espacio::XL, Espacio::LG);
+    caja->setSpacing(2);
+    titulo = etiqueta(vendrasil_marca::manual::titulo_espanol(texto_titulo),
+                      QStringLiteral("titulo-sobre-acento"));
+    caja->addWidget(titulo);
+    contexto = etiqueta(texto_contexto, QStringLiteral("sobre-acento-tenue"));
+    contexto->setWordWrap(false);
+    contexto->setTextFormat(Qt::PlainText);
+    caja->addWidget(contexto);
+    contexto->setVisible(!texto_contexto.isEmpty());
+}
+
+Banda::Banda(const OpcionesBanda& opciones) : QFrame(opciones.padre) {
+    setObjectName(nombre_con_numero("banda", n_));
+    const QString borde = opciones.borde_arriba
+                              ? QStringLiteral(" border-top: 1px solid %1;").arg(Color::BORDE)
+                              : QString();
+    setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2;%3 }").arg(objectName(), opciones.fondo, borde));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cuerpo = new QHBoxLayout(this);
+    cuerpo->setContentsMargins(Espacio::XL, Espacio::MD, Espacio::XL, Espacio::MD);
+    cuerpo->setSpacing(Espacio::SM);
+}
+
+Tarjeta::Tarjeta(const QString& titulo, QWidget* padre) : QFrame(padre) {
+    setObjectName(nombre_con_numero("tarjeta", n_));
+    // White like the page: a card is set apart by its border alone.
+    setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 4px; }")
+            .arg(objectName(), Color::SUPERFICIE, Color::BORDE));
+    auto* caja = new QVBoxLayout(this);
+    caja->setContentsMargins(Espacio::LG, Espacio::MD, Espacio::LG, Espacio::LG);
+    caja->setSpacing(Espacio::SM);
+    if (!titulo.isEmpty()) {
+        caja->addWidget(etiqueta(titulo.toUpper(), QStringLiteral("seccion")));
+    }
+    cuerpo = new QVBoxLayout;
+    cuerpo->setContentsMargins(0, 0, 0, 0);
+    cuerpo->setSpacing(Espacio::SM);
+    caja->addLayout(cuerpo);
+}
+
+}  // namespace vendrasil_ui::widgets
