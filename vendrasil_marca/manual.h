@@ -71,7 +71,8 @@ constexpr bool es_espacio_blanco(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// The code point of the UTF-8 sequence texto[inicio, fin); 0xFFFD when it is not one.
+// The code point of the UTF-8 sequence texto[inicio, fin); 0xFFFD when it is not one. A sequence
+// longer than its code point needs is not one: "\xC0\xA0" must not pass for a blank.
 constexpr char32_t decodificar(std::string_view texto, std::size_t inicio, std::size_t fin) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(texto[i]); };
     const std::size_t largo = fin - inicio;
@@ -95,7 +96,8 @@ constexpr char32_t decodificar(std::string_view texto, std::size_t inicio, std::
         }
         valor = (valor << 6U) | (byte(i) & 0x3FU);
     }
-    return valor;
+    constexpr std::array<char32_t, 5> MENOR_POR_LARGO{0, 0, 0x80, 0x800, 0x10000};
+    return valor < MENOR_POR_LARGO.at(largo) ? 0xFFFD : valor;
 }
 
 constexpr bool es_continuacion(char byte) {

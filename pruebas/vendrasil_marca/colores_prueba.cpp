@@ -48,10 +48,13 @@ TEST(Colores, LeeLasFormasAceptadas) {
 }
 
 TEST(Colores, RechazaLoQueNoEsUnColorCitandoloTalCual) {
-    const std::vector<std::string> invalidos = {
+    std::vector<std::string> invalidos = {
         "FFF",      "#FFFF",     "#12345", "#GGG", "rgb(0,0,0)", "",       "  ",         "# abc",
         "#0066661", "#ABCDEF00", "rojo",   "#",    "##abc",      "\u00A0", "#ab\u00A0c", "#ábc",
     };
+    // A blank written in more bytes than it needs is not UTF-8, so it is no blank to trim.
+    invalidos.insert(invalidos.end(), {"\xC0\xA0#abc", "#abc\xE0\x80\xA0", "\xF0\x80\x80\xA0#abc",
+                                       "\xE0\x82\x85#abc"});
     for (const auto& texto : invalidos) {
         EXPECT_EQ(error_de([&] { (void)manual::detalle::componentes(texto); }), mensaje_para(texto))
             << texto;
