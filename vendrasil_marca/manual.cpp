@@ -165,23 +165,24 @@ QString marca_textual() {
 namespace {
 
 template <std::size_t N>
-QStringList cadena(std::string_view principal, const std::array<std::string_view, N>& respaldos) {
-    QStringList familias{utf8(principal)};
-    for (const auto respaldo : respaldos) {
-        familias.append(utf8(respaldo));
+QStringList textos(const std::array<std::string_view, N>& nombres) {
+    QStringList lista;
+    for (const auto nombre : nombres) {
+        lista.append(utf8(nombre));
     }
-    return familias;
+    return lista;
 }
 
-QStringList respaldos_de(const QStringList& cadena_entera) {
-    return cadena_entera.mid(1);
+template <std::size_t N>
+QStringList cadena(std::string_view principal, const std::array<std::string_view, N>& respaldos) {
+    return QStringList{utf8(principal)} + textos(respaldos);
 }
 
 // What the process knows of its installed families, and who may be asked. The cache holds only
 // an answer that was not empty.
 struct Tipografia {
     std::mutex cerrojo;
-    Familias vistas;
+    Familias familias_vistas;
     std::map<std::string, ConsultaDeFamilias, std::less<>> consultas;
 };
 
@@ -241,8 +242,8 @@ Familias familias_instaladas() {
     auto& estado = tipografia();
     {
         const std::lock_guard cierre(estado.cerrojo);
-        if (!estado.vistas.isEmpty()) {
-            return estado.vistas;
+        if (!estado.familias_vistas.isEmpty()) {
+            return estado.familias_vistas;
         }
     }
     // Asked without the lock: an installed query may take its time and calls back nothing here.
@@ -251,8 +252,8 @@ Familias familias_instaladas() {
         respuesta = familias_del_otro_sistema();
     }
     const std::lock_guard cierre(estado.cerrojo);
-    if (estado.vistas.isEmpty()) {
-        estado.vistas = respuesta;
+    if (estado.familias_vistas.isEmpty()) {
+        estado.familias_vistas = respuesta;
     }
     return respuesta;
 }
@@ -260,7 +261,7 @@ Familias familias_instaladas() {
 void olvidar_familias() {
     auto& estado = tipografia();
     const std::lock_guard cierre(estado.cerrojo);
-    estado.vistas.clear();
+    estado.familias_vistas.clear();
 }
 
 Familias familias_de_qt() {
@@ -314,16 +315,15 @@ QString pila(const QString& principal, const QStringList& respaldos, const QStri
 const MapaDeTextos& TIPOGRAFIAS_CSS() {
     static const MapaDeTextos tipografias = [] {
         const QString sans = QStringLiteral("sans-serif");
-        const QStringList titulo = cadena_titulo();
-        const QStringList texto = cadena_texto();
-        const QStringList mono = cadena_mono();
-        const QString de_texto = detalle::pila(texto.front(), respaldos_de(texto), sans);
+        const QString de_texto =
+            detalle::pila(utf8(FUENTE_TEXTO), textos(FUENTE_TEXTO_RESPALDO), sans);
         return MapaDeTextos{
-            {QStringLiteral("display"), detalle::pila(titulo.front(), respaldos_de(titulo), sans)},
+            {QStringLiteral("display"),
+             detalle::pila(utf8(FUENTE_TITULO), textos(FUENTE_TITULO_RESPALDO), sans)},
             {QStringLiteral("cuerpo"), de_texto},
             {QStringLiteral("util"), de_texto},
-            {QStringLiteral("mono"),
-             detalle::pila(mono.front(), respaldos_de(mono), QStringLiteral("monospace"))},
+            {QStringLiteral("mono"), detalle::pila(utf8(FUENTE_MONO), textos(FUENTE_MONO_RESPALDO),
+                                                   QStringLiteral("monospace"))},
         };
     }();
     return tipografias;
@@ -335,12 +335,15 @@ qsizetype caracteres(const QString& texto) {
     return static_cast<qsizetype>(texto.toUcs4().size());
 }
 
-MapaDeTextos variables_de_la_marca() {
-    MapaDeTextos variables;
-    variables.reserve(VARIABLES_CSS.size());
-    for (const auto& variable : VARIABLES_CSS) {
-        variables.emplace_back(utf8(variable.nombre), variable.valor.qstring());
-    }
+const MapaDeTextos& variables_de_la_marca() {
+    static const MapaDeTextos variables = [] {
+        MapaDeTextos mapa;
+        mapa.reserve(VARIABLES_CSS.size());
+        for (const auto& variable : VARIABLES_CSS) {
+            mapa.emplace_back(utf8(variable.nombre), variable.valor.qstring());
+        }
+        return mapa;
+    }();
     return variables;
 }
 

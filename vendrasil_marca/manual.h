@@ -35,7 +35,6 @@ class ColorHex {
     [[nodiscard]] constexpr std::string_view texto() const { return {cifras_.data(), 7}; }
     // NOLINTNEXTLINE(google-explicit-constructor): a colour is read wherever a text is.
     constexpr operator std::string_view() const { return texto(); }
-    [[nodiscard]] const char* c_str() const { return cifras_.data(); }
     [[nodiscard]] QString qstring() const { return QString::fromLatin1(cifras_.data(), 7); }
 
     friend constexpr bool operator==(const ColorHex&, const ColorHex&) = default;
