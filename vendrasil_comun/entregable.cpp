@@ -1,0 +1,201 @@
+#include "vendrasil_comun/entregable.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <system_error>
+
+#include "plataforma/archivo_mapeado.h"
+#include "vendrasil_marca/manual.h"
+
+namespace vendrasil_comun::entregable {
+namespace {
+
+constexpr std::size_t VENTANA_DE_VERSION = 200;
+
+bool es_archivo(const std::filesystem::path& ruta) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(ruta, error);
+}
+
+std::string en_minusculas(const std::filesystem::path& componente) {
+    return QString::fromStdString(componente.string()).toLower().toStdString();
+}
+
+std::vector<std::string> componentes_en_minusculas(const std::filesystem::path& relativa) {
+    std::vector<std::string> componentes;
+    for (const auto& componente : relativa) {
+        componentes.push_back(en_minusculas(componente));
+    }
+    return componentes;
+}
+
+std::size_t bytes_de(const icono::Imagen& imagen) {
+    return imagen.datos ? imagen.datos->size() : 0;
+}
+
+// UTF-16 little-endian to text, dropping what cannot be decoded (a lone surrogate, a last odd
+// byte).
+QString decodificar_utf16(std::span<const std::byte> bytes) {
+    QString texto;
+    const std::size_t unidades = bytes.size() / 2;
+    auto unidad = [&](std::size_t i) {
+        return static_cast<char16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
+                                     (std::to_integer<unsigned>(bytes[2 * i + 1]) << 8U));
+    };
+    for (std::size_t i = 0; i < unidades; ++i) {
+        const char16_t actual = unidad(i);
+        if (QChar::isHighSurrogate(actual) && i + 1 < unidades &&
+            QChar::isLowSurrogate(unidad(i + 1))) {
+            texto.append(QChar(actual));
+            texto.append(QChar(unidad(++i)));
+        } else if (!QChar::isSurrogate(actual)) {
+            texto.append(QChar(actual));
+        }
+    }
+    return texto;
+}
+
+}  // namespace
+
+namespace detalle {
+
+std::span<const std::byte> product_version() {
+    static const auto bytes = [] {
+        constexpr std::string_view NOMBRE = "ProductVersion";
+        std::array<std::byte, NOMBRE.size() * 2> codificado{};
+        for (std::size_t i = 0; i < NOMBRE.size(); ++i) {
+            codificado[2 * i] = static_cast<std::byte>(NOMBRE[i]);
+        }
+        return codificado;
+    }();
+    return bytes;
+}
+
+const icono::Imagen* mayor(const std::vector<icono::Imagen>& imagenes) {
+    const icono::Imagen* elegida = nullptr;
+    for (const icono::Imagen& imagen : imagenes) {
+        if (elegida == nullptr || imagen.ancho * imagen.alto > elegida->ancho * elegida->alto) {
+            elegida = &imagen;
+        }
+    }
+    return elegida;
+}
+
+std::pair<bool, std::string> lleva_el_icono_de_la_marca(
+    const std::filesystem::path& ejecutable, const std::filesystem::path& icono_de_la_marca) {
+    if (!es_archivo(icono_de_la_marca)) {
+        return {false, "no está el icono de la marca en " + icono_de_la_marca.string()};
+    }
+    std::vector<icono::Imagen> dentro;
+    try {
+        dentro = icono::imagenes(ejecutable);
+    } catch (const std::system_error& error) {
+        return {false, std::string("no se pudo leer su recurso de icono (") + error.what() + ")"};
+    }
+    if (dentro.empty()) {
+        return {false,
+                "no tiene recurso de icono: en el Explorador y en el acceso directo sale con el "
+                "genérico de Windows"};
+    }
+    const icono::Imagen& propia = *mayor(dentro);
+    const auto de_la_marca = icono::imagenes_del_ico(icono_de_la_marca);
+    const icono::Imagen* suya = mayor(de_la_marca);
+    if (suya == nullptr) {
+        throw icono::IconoMalFormado("el icono de la marca " + icono_de_la_marca.string() +
+                                     " no tiene ninguna imagen");
+    }
+    // An image whose icon resource is missing has no bytes to compare: it is not the brand's.
+    if (!propia.datos || propia.datos != suya->datos) {
+        return {false, "lleva un icono que no es el de la marca (" + std::to_string(propia.ancho) +
+                           "×" + std::to_string(propia.alto) + ", " +
+                           std::to_string(bytes_de(propia)) + " bytes, frente a " +
+                           std::to_string(bytes_de(*suya)) + " de la marca)"};
+    }
+    return {true, ""};
+}
+
+std::optional<std::string> version_declarada(std::span<const std::byte> crudo) {
+    const auto nombre = product_version();
+    const auto donde =
+        std::search(crudo.begin(), crudo.end(),
+                    std::boyer_moore_horspool_searcher(nombre.begin(), nombre.end()));
+    if (donde == crudo.end()) {
+        return std::nullopt;
+    }
+    const auto desde = static_cast<std::size_t>(donde - crudo.begin()) + nombre.size();
+    const auto resto = crudo.subspan(desde, std::min(VENTANA_DE_VERSION, crudo.size() - desde));
+    QString texto = decodificar_utf16(resto);
+    while (texto.startsWith(QChar(u'\0'))) {
+        texto.remove(0, 1);
+    }
+    const QString valor = texto.section(QChar(u'\0'), 0, 0).trimmed();
+    if (valor.isEmpty()) {
+        return std::nullopt;
+    }
+    return valor.toStdString();
+}
+
+}  // namespace detalle
+
+Revision revisar(const std::filesystem::path& ejecutable, const Opciones& opciones) {
+    Revision revision;
+    revision.ejecutable = ejecutable;
+    if (!es_archivo(ejecutable)) {
+        revision.faltas.push_back("no existe " + ejecutable.string());
+        return revision;
+    }
+    // Mapped, not copied: an installer can be large and only the version search reads it whole.
+    const plataforma::ArchivoMapeado crudo(ejecutable);
+    const auto& icono_de_la_marca = opciones.icono_de_la_marca.empty()
+                                        ? vendrasil_marca::manual::ICONO()
+                                        : opciones.icono_de_la_marca;
+    auto [icono, porque_no] = detalle::lleva_el_icono_de_la_marca(ejecutable, icono_de_la_marca);
+    revision.icono = icono;
+    if (!icono) {
+        revision.faltas.push_back(std::move(porque_no));
+    }
+    revision.version = detalle::version_declarada(crudo.bytes());
+    if (!revision.version) {
+        revision.faltas.emplace_back(
+            "no declara nada a Windows: las propiedades del archivo salen en blanco, sin versión "
+            "ni empresa");
+    }
+    revision.firmado = firma::esta_firmado(ejecutable, opciones.firma);
+    if (!revision.firmado && opciones.exigir_firma) {
+        revision.faltas.emplace_back(
+            "no va firmado: Windows recibirá al cliente con «editor desconocido» y le esconderá el "
+            "botón de ejecutar");
+    }
+    return revision;
+}
+
+std::vector<std::filesystem::path> propios(const std::filesystem::path& carpeta) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(carpeta, error)) {
+        return {};
+    }
+    std::vector<std::pair<std::vector<std::string>, std::filesystem::path>> hallados;
+    std::filesystem::recursive_directory_iterator recorrido(
+        carpeta, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && recorrido != std::filesystem::recursive_directory_iterator();
+         recorrido.increment(error)) {
+        const std::filesystem::path relativa = recorrido->path().lexically_relative(carpeta);
+        const std::string nombre = en_minusculas(relativa.filename());
+        const bool es_exe = nombre.size() >= 4 && nombre.ends_with(".exe");
+        const bool de_terceros =
+            std::find(DE_TERCEROS.begin(), DE_TERCEROS.end(), nombre) != DE_TERCEROS.end();
+        if (es_exe && recorrido.depth() <= 1 && !de_terceros) {
+            hallados.emplace_back(componentes_en_minusculas(relativa), carpeta / relativa);
+        }
+    }
+    std::sort(hallados.begin(), hallados.end());
+    std::vector<std::filesystem::path> resultado;
+    for (auto& [clave, ruta] : hallados) {
+        resultado.push_back(std::move(ruta));
+    }
+    return resultado;
+}
+
+}  // namespace vendrasil_comun::entregable
