@@ -38,8 +38,8 @@ struct Opciones {
     // A missing signature is a fault only when demanded; it is looked at and recorded always.
     bool exigir_firma = false;
     // The brand icon file compared with; empty: the brand manual's ICONO.
-    std::filesystem::path icono_de_la_marca;
-    firma::Opciones firma;
+    std::filesystem::path icono_de_la_marca{};
+    firma::Opciones firma{};
 };
 
 // Reviews the file. Raises when it exists but cannot be read (std::system_error), when the

@@ -217,8 +217,9 @@ bool es_archivo(const std::filesystem::path& ruta) {
     return std::filesystem::is_regular_file(ruta, error);
 }
 
-// The signed copy is written beside the target and then replaces it in one step, so the target
-// is never left half-written.
+// The signed copy is written into a private folder beside the target (the tool will not write
+// over an existing file) and then replaces the target in one step, so the target is never left
+// half-written.
 class CopiaFirmada {
   public:
     explicit CopiaFirmada(const std::filesystem::path& objetivo) {
@@ -228,22 +229,22 @@ class CopiaFirmada {
         if (!std::filesystem::is_directory(carpeta, error)) {
             carpeta = plataforma::carpeta_temporal();
         }
-        std::string plantilla = (carpeta / (objetivo.filename().string() + ".firmando-XXXXXX"));
-        const Descriptor archivo(::mkostemp(plantilla.data(), O_CLOEXEC));
-        if (archivo.fd() < 0) {
-            fallar("no se pudo crear la copia firmada junto a " + objetivo.string());
+        std::string plantilla = carpeta / (objetivo.filename().string() + ".firmando-XXXXXX");
+        if (::mkdtemp(plantilla.data()) == nullptr) {
+            fallar("no se pudo crear la carpeta de la copia firmada junto a " + objetivo.string());
         }
-        ruta_ = plantilla;
+        carpeta_ = plantilla;
+        ruta_ = carpeta_ / objetivo.filename();
     }
     ~CopiaFirmada() {
         std::error_code ignorado;
-        std::filesystem::remove(ruta_, ignorado);
+        std::filesystem::remove_all(carpeta_, ignorado);
     }
     CopiaFirmada(const CopiaFirmada&) = delete;
     CopiaFirmada& operator=(const CopiaFirmada&) = delete;
     [[nodiscard]] const std::filesystem::path& ruta() const { return ruta_; }
 
-    void reemplazar(const std::filesystem::path& objetivo) {
+    void reemplazar(const std::filesystem::path& objetivo) const {
         const auto permisos = std::filesystem::status(objetivo).permissions();
         std::filesystem::permissions(ruta_, permisos);
         const Descriptor archivo(::open(ruta_.c_str(), O_RDONLY | O_CLOEXEC));
@@ -254,6 +255,7 @@ class CopiaFirmada {
     }
 
   private:
+    std::filesystem::path carpeta_;
     std::filesystem::path ruta_;
 };
 
@@ -289,7 +291,7 @@ std::pair<bool, std::string> firmar(const std::filesystem::path& objetivo,
     if (!ruta_herramienta) {
         return {false, "Sin firmar: no se encontró signtool.exe. Viene con el SDK de Windows 10."};
     }
-    CopiaFirmada copia(objetivo);
+    const CopiaFirmada copia(objetivo);
     std::vector<std::string> orden{ruta_herramienta->string(),
                                    "sign",
                                    "-h",

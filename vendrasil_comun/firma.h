@@ -23,11 +23,11 @@ inline constexpr std::string_view KITS = R"(C:\Program Files (x86)\Windows Kits\
 
 struct Opciones {
     // Finds the signing tool; empty: osslsigncode on the absolute entries of PATH.
-    std::function<std::optional<std::filesystem::path>()> herramienta;
+    std::function<std::optional<std::filesystem::path>()> herramienta{};
     // How the time stamp is obtained; empty: an RFC 3161 request to SELLO.
-    std::vector<std::string> sello;
+    std::vector<std::string> sello{};
     // What the check trusts; empty: the tool's own default (the system's root bundle).
-    std::vector<std::string> confianza;
+    std::vector<std::string> confianza{};
 };
 
 // True when VENDRASIL_FIRMA_PFX is set and not empty.
