@@ -164,7 +164,7 @@ std::optional<std::vector<LectorPE::Entrada>> LectorPE::entradas(std::uint32_t d
         } else {
             continue;
         }
-        halladas.emplace_back(std::move(leido), destino);
+        halladas.push_back(Entrada{std::move(leido), destino});
     }
     return halladas;
 }
@@ -201,10 +201,8 @@ std::vector<Nombre> LectorPE::nombres(std::uint16_t tipo) const {
     return resultado;
 }
 
-std::optional<Bytes> LectorPE::datos(std::uint16_t tipo, const Nombre& nombre) const {
-    const auto de_tipo = subdirectorio(0, Nombre{tipo});
-    const auto de_nombre = de_tipo ? subdirectorio(*de_tipo, nombre) : std::nullopt;
-    const auto idiomas = de_nombre ? entradas(*de_nombre) : std::nullopt;
+std::optional<Bytes> LectorPE::datos_de_idiomas(std::uint32_t desde) const {
+    const auto idiomas = entradas(desde);
     if (!idiomas || idiomas->empty() || (idiomas->front().destino & ES_SUBDIRECTORIO) != 0) {
         return std::nullopt;
     }
@@ -214,6 +212,30 @@ std::optional<Bytes> LectorPE::datos(std::uint16_t tipo, const Nombre& nombre) c
         return std::nullopt;
     }
     return en_archivo(*u32(*descriptor, 0), *u32(*descriptor, 4));
+}
+
+std::optional<Bytes> LectorPE::datos(std::uint16_t tipo, const Nombre& nombre) const {
+    const auto de_tipo = subdirectorio(0, Nombre{tipo});
+    const auto de_nombre = de_tipo ? subdirectorio(*de_tipo, nombre) : std::nullopt;
+    return de_nombre ? datos_de_idiomas(*de_nombre) : std::nullopt;
+}
+
+std::vector<std::pair<Nombre, std::optional<Bytes>>> LectorPE::recursos(std::uint16_t tipo) const {
+    const auto de_tipo = subdirectorio(0, Nombre{tipo});
+    auto halladas = de_tipo ? entradas(*de_tipo) : std::nullopt;
+    std::vector<std::pair<Nombre, std::optional<Bytes>>> resultado;
+    if (!halladas) {
+        return resultado;
+    }
+    resultado.reserve(halladas->size());
+    for (Entrada& entrada : *halladas) {
+        const bool es_subdirectorio = (entrada.destino & ES_SUBDIRECTORIO) != 0;
+        resultado.emplace_back(std::move(entrada.nombre),
+                               es_subdirectorio
+                                   ? datos_de_idiomas(entrada.destino & ~ES_SUBDIRECTORIO)
+                                   : std::nullopt);
+    }
+    return resultado;
 }
 
 namespace {

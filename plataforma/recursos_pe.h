@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,10 @@ class LectorPE {
     // regard to ASCII letter case, as Windows does.
     [[nodiscard]] std::optional<Bytes> datos(std::uint16_t tipo, const Nombre& nombre) const;
 
+    // Every resource of the type in one pass: its name and its bytes (or none, as above).
+    [[nodiscard]] std::vector<std::pair<Nombre, std::optional<Bytes>>> recursos(
+        std::uint16_t tipo) const;
+
     [[nodiscard]] Bytes archivo() const { return archivo_; }
 
   private:
@@ -54,6 +59,7 @@ class LectorPE {
     [[nodiscard]] std::optional<std::u16string> nombre_de_texto(std::uint32_t desde) const;
     [[nodiscard]] std::optional<std::uint32_t> subdirectorio(std::uint32_t desde,
                                                              const Nombre& nombre) const;
+    [[nodiscard]] std::optional<Bytes> datos_de_idiomas(std::uint32_t desde) const;
 
     Bytes archivo_;
     std::vector<Seccion> secciones_;

@@ -3,7 +3,6 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <system_error>
 
 #include "plataforma/archivo_mapeado.h"
@@ -118,13 +117,14 @@ std::pair<bool, std::string> lleva_el_icono_de_la_marca(
 
 std::optional<std::string> version_declarada(std::span<const std::byte> crudo) {
     const auto nombre = product_version();
-    const auto donde =
-        std::search(crudo.begin(), crudo.end(),
-                    std::boyer_moore_horspool_searcher(nombre.begin(), nombre.end()));
-    if (donde == crudo.end()) {
+    // memmem: a single fast pass over what may be a mapped installer of hundreds of megabytes.
+    const void* donde = ::memmem(crudo.data(), crudo.size(), nombre.data(), nombre.size());
+    if (donde == nullptr) {
         return std::nullopt;
     }
-    const auto desde = static_cast<std::size_t>(donde - crudo.begin()) + nombre.size();
+    const auto desde =
+        static_cast<std::size_t>(static_cast<const std::byte*>(donde) - crudo.data()) +
+        nombre.size();
     const auto resto = crudo.subspan(desde, std::min(VENTANA_DE_VERSION, crudo.size() - desde));
     QString texto = decodificar_utf16(resto);
     while (texto.startsWith(QChar(u'\0'))) {

@@ -1,7 +1,9 @@
 #include "vendrasil_comun/icono.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "plataforma/archivo_mapeado.h"
 
@@ -86,6 +88,13 @@ std::vector<Imagen> imagenes_del_lector(const plataforma::recursos_pe::LectorPE&
     const Bytes grupo = pe.datos(RT_GROUP_ICON, grupos.front()).value_or(Bytes{});
     exigir_que_quepa(grupo, TAM_ENTRADA_DE_GRUPO, que);
     Presupuesto presupuesto(pe.archivo().size(), que);
+    // The icons' directory is read once; the first entry of an id counts, as a lookup finds it.
+    std::unordered_map<std::uint16_t, std::optional<Bytes>> iconos;
+    for (auto& [nombre, datos] : pe.recursos(RT_ICON)) {
+        if (const auto* id = std::get_if<std::uint16_t>(&nombre)) {
+            iconos.try_emplace(*id, datos);
+        }
+    }
     const std::size_t cuantas = u16(grupo, 4);
     std::vector<Imagen> encontradas;
     encontradas.reserve(cuantas);
@@ -96,9 +105,11 @@ std::vector<Imagen> imagenes_del_lector(const plataforma::recursos_pe::LectorPE&
                       .bits = static_cast<int>(u16(grupo, base + 6)),
                       .datos = std::nullopt};
         const auto ident = static_cast<std::uint16_t>(u16(grupo, base + 12));
-        if (const auto datos = pe.datos(RT_ICON, ident)) {
-            presupuesto.gastar(datos->size());
-            imagen.datos = Datos(datos->begin(), datos->end());
+        const auto icono = iconos.find(ident);
+        if (icono != iconos.end() && icono->second) {
+            const Bytes datos = *icono->second;
+            presupuesto.gastar(datos.size());
+            imagen.datos = Datos(datos.begin(), datos.end());
         }
         encontradas.push_back(std::move(imagen));
     }
