@@ -93,7 +93,8 @@ LectorPE::LectorPE(Bytes archivo, const std::string& descripcion) : archivo_(arc
         secciones_.push_back({*u32(archivo_, seccion + 12), *u32(archivo_, seccion + 16),
                               *u32(archivo_, seccion + 20)});
     }
-    const std::uint64_t entrada_de_recursos = opcional + fijos + INDICE_DE_RECURSOS * 8;
+    const std::uint64_t entrada_de_recursos =
+        opcional + fijos + std::uint64_t{INDICE_DE_RECURSOS} * 8;
     if (*cuantos_directorios > INDICE_DE_RECURSOS &&
         entrada_de_recursos + 8 <= opcional + *tam_opcional) {
         rva_recursos_ = *u32(archivo_, entrada_de_recursos);

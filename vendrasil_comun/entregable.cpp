@@ -192,6 +192,7 @@ std::vector<std::filesystem::path> propios(const std::filesystem::path& carpeta)
     }
     std::sort(hallados.begin(), hallados.end());
     std::vector<std::filesystem::path> resultado;
+    resultado.reserve(hallados.size());
     for (auto& [clave, ruta] : hallados) {
         resultado.push_back(std::move(ruta));
     }

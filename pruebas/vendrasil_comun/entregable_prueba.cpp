@@ -17,13 +17,13 @@ using vendrasil_comun::entregable::Revision;
 namespace detalle = vendrasil_comun::entregable::detalle;
 namespace pe = pruebas::pe;
 
-const std::string SIN_RECURSO =
+const char* const SIN_RECURSO =
     "no tiene recurso de icono: en el Explorador y en el acceso directo sale con el genérico de "
     "Windows";
-const std::string SIN_VERSION =
+const char* const SIN_VERSION =
     "no declara nada a Windows: las propiedades del archivo salen en blanco, sin versión ni "
     "empresa";
-const std::string SIN_FIRMA =
+const char* const SIN_FIRMA =
     "no va firmado: Windows recibirá al cliente con «editor desconocido» y le esconderá el botón "
     "de ejecutar";
 
@@ -168,35 +168,23 @@ std::optional<std::string> version_de(const std::string& crudo) {
 TEST(VersionDeclarada, BuscaElNombreYLeeElValorQueLoSigue) {
     const std::string nombre = utf16(u"ProductVersion");
     const std::string veinte = "10.20.30.40-beta.123";
+    const std::u16string NUL(1, u'\0');
     struct Caso {
         std::string crudo;
         std::optional<std::string> version;
     };
     const std::vector<Caso> casos{
-        {"MZ" + utf16(u"FileVersion") +
-             utf16(std::u16string(u"\0"
-                                  u"1.0",
-                                  4)),
-         std::nullopt},
+        {"MZ" + utf16(u"FileVersion") + utf16(NUL + u"1.0"), std::nullopt},
         // The terminator and alignment padding that follow the name in a version resource.
-        {"MZ" + nombre +
-             utf16(std::u16string(u"\0\0"
-                                  u"1.2.3\0\0",
-                                  9)) +
-             "basura",
-         "1.2.3"},
-        {nombre + utf16(u"\0" + QString::fromStdString(veinte).toStdU16String() + u"\0"), veinte},
+        {"MZ" + nombre + utf16(NUL + NUL + u"1.2.3" + NUL + NUL) + "basura", "1.2.3"},
+        {nombre + utf16(NUL + QString::fromStdString(veinte).toStdU16String() + NUL), veinte},
         {nombre + utf16(u"  2.0 \t") + std::string(1, '\0'), "2.0"},
         // Only the first occurrence counts, and a lone surrogate or a last odd byte is dropped.
-        {nombre +
-             utf16(std::u16string(u"\xD800"
-                                  u"3.1\0",
-                                  5)) +
-             nombre + utf16(u"9.9"),
+        {nombre + utf16(std::u16string(1, u'\xD800') + u"3.1" + NUL) + nombre + utf16(u"9.9"),
          "3.1"},
         {nombre + utf16(u"4.0") + "\x01", "4.0"},
         {nombre, std::nullopt},
-        {nombre + utf16(std::u16string(u"\0 \0", 3)), std::nullopt},
+        {nombre + utf16(NUL + u" " + NUL), std::nullopt},
         // The window is 200 bytes after the name: a longer value is cut.
         {nombre + utf16(std::u16string(150, u'7')), std::string(100, '7')},
     };

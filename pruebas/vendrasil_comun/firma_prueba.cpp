@@ -12,7 +12,7 @@ namespace {
 namespace firma = vendrasil_comun::firma;
 namespace pe = pruebas::pe;
 
-const std::string CLAVE = "clave de pruebas";
+const char* const CLAVE = "clave de pruebas";
 
 // The certificate and password in the environment for the test's lifetime.
 struct ConCertificado {
@@ -74,7 +74,7 @@ TEST(Firmar, ExplicaPorQueNoFirmaAntesDeBuscarLaHerramienta) {
 // A stand-in for the tool that records its arguments, echoes the password it reads and fails.
 std::filesystem::path herramienta_falsa(const pruebas::CarpetaTemporal& carpeta,
                                         const std::string& antes) {
-    const auto ruta = carpeta / "herramienta";
+    auto ruta = carpeta / "herramienta";
     pruebas::escribir_archivo(ruta,
                               "#!/bin/sh\n"
                               "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argumentos.txt\"\n"

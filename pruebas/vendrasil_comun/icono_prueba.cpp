@@ -25,6 +25,7 @@ Datos datos_de(const std::string& texto) {
 
 std::vector<std::pair<int, int>> lados(const std::vector<Imagen>& lista) {
     std::vector<std::pair<int, int>> resultado;
+    resultado.reserve(lista.size());
     for (const Imagen& imagen : lista) {
         resultado.emplace_back(imagen.ancho, imagen.alto);
     }
@@ -107,7 +108,7 @@ TEST_P(IconoDeEjecutable, LoQueNoEsUnEjecutableDaElErrorDelSistemaConSuCodigo) {
         {"magia_rara", [&](std::string b) { return b.replace(opcional, 2, "\x0B\x03", 2), b; }},
         {"secciones_fuera",
          [&](std::string b) { return b.replace(opcional - 18, 2, "\xFF\xFF", 2), b; }},
-        {"cortado", [&](std::string b) { return b.substr(0, opcional + 8); }},
+        {"cortado", [&](const std::string& b) { return b.substr(0, opcional + 8); }},
     };
     for (const Caso& caso : casos) {
         const auto ruta = carpeta / caso.nombre;
