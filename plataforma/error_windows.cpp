@@ -3,20 +3,6 @@
 #include <cerrno>
 
 namespace plataforma {
-namespace {
-
-class CategoriaWindows : public std::error_category {
-  public:
-    [[nodiscard]] const char* name() const noexcept override { return "windows"; }
-    [[nodiscard]] std::string message(int codigo) const override { return std::to_string(codigo); }
-};
-
-}  // namespace
-
-const std::error_category& categoria_windows() {
-    static const CategoriaWindows categoria;
-    return categoria;
-}
 
 int codigo_windows_de_errno(int numero) {
     switch (numero) {
@@ -41,7 +27,7 @@ int codigo_windows_de_errno(int numero) {
 }
 
 ErrorWindows::ErrorWindows(int codigo, const std::string& mensaje)
-    : std::system_error(codigo, categoria_windows(), mensaje), mensaje_(mensaje) {}
+    : std::system_error(registro::error_windows(codigo), mensaje), mensaje_(mensaje) {}
 
 const char* ErrorWindows::what() const noexcept {
     return mensaje_.c_str();

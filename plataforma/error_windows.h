@@ -3,21 +3,21 @@
 #include <string>
 #include <system_error>
 
-// Operating-system failures that carry the code Windows gives for them, so callers and messages
-// speak the same numbers on every platform.
+#include "plataforma/registro.h"
+
+// Operating-system failures that carry the code Windows gives for them (in the category of
+// Windows codes of plataforma::registro), so callers and messages speak the same numbers on
+// every platform.
 namespace plataforma {
 
-// Windows error codes the stand-ins report.
-inline constexpr int ERROR_ARCHIVO_NO_ENCONTRADO = 2;  // ERROR_FILE_NOT_FOUND
-inline constexpr int ERROR_RUTA_NO_ENCONTRADA = 3;     // ERROR_PATH_NOT_FOUND
-inline constexpr int ERROR_DEMASIADOS_ABIERTOS = 4;    // ERROR_TOO_MANY_OPEN_FILES
-inline constexpr int ERROR_ACCESO_DENEGADO = 5;        // ERROR_ACCESS_DENIED
-inline constexpr int ERROR_SIN_MEMORIA = 8;            // ERROR_NOT_ENOUGH_MEMORY
-inline constexpr int ERROR_FALLO_GENERAL = 31;         // ERROR_GEN_FAILURE
-inline constexpr int ERROR_NO_ES_EJECUTABLE = 193;     // ERROR_BAD_EXE_FORMAT
-
-// The category of Windows codes; its messages are the codes in decimal.
-[[nodiscard]] const std::error_category& categoria_windows();
+// Windows error codes of file access beyond the registry's.
+inline constexpr int ERROR_ARCHIVO_NO_ENCONTRADO = registro::NO_ENCONTRADO;  // ERROR_FILE_NOT_FOUND
+inline constexpr int ERROR_RUTA_NO_ENCONTRADA = 3;                           // ERROR_PATH_NOT_FOUND
+inline constexpr int ERROR_DEMASIADOS_ABIERTOS = 4;  // ERROR_TOO_MANY_OPEN_FILES
+inline constexpr int ERROR_ACCESO_DENEGADO = registro::ACCESO_DENEGADO;  // ERROR_ACCESS_DENIED
+inline constexpr int ERROR_SIN_MEMORIA = 8;                              // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr int ERROR_FALLO_GENERAL = 31;                           // ERROR_GEN_FAILURE
+inline constexpr int ERROR_NO_ES_EJECUTABLE = 193;                       // ERROR_BAD_EXE_FORMAT
 
 // The Windows code closest to an errno value.
 [[nodiscard]] int codigo_windows_de_errno(int numero);

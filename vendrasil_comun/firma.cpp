@@ -1,204 +1,24 @@
 #include "vendrasil_comun/firma.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QList>
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <system_error>
 
+#include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX gives no header for it.
+#include "plataforma/procesos.h"
 
 namespace vendrasil_comun::firma {
 namespace {
 
 constexpr std::size_t TOPE_DE_DETALLE = 400;
-// The password travels on this descriptor of the tool, read through /dev/fd.
-constexpr int DESCRIPTOR_DE_CLAVE = 3;
 
 [[noreturn]] void fallar(const std::string& que) {
     throw std::system_error(errno, std::generic_category(), que);
-}
-
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { cerrar(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& otro) noexcept {
-        if (this != &otro) {
-            cerrar();
-            fd_ = std::exchange(otro.fd_, -1);
-        }
-        return *this;
-    }
-    [[nodiscard]] int fd() const { return fd_; }
-    void cerrar() {
-        if (fd_ >= 0) {
-            ::close(std::exchange(fd_, -1));
-        }
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-struct Tuberia {
-    Descriptor lectura;
-    Descriptor escritura;
-};
-
-Tuberia tuberia() {
-    std::array<int, 2> extremos{};
-    if (::pipe2(extremos.data(), O_CLOEXEC) != 0) {
-        fallar("no se pudo crear una tubería");
-    }
-    return {Descriptor(extremos[0]), Descriptor(extremos[1])};
-}
-
-class Acciones {
-  public:
-    Acciones() {
-        if (::posix_spawn_file_actions_init(&acciones_) != 0) {
-            throw std::system_error(ENOMEM, std::generic_category(), "posix_spawn");
-        }
-    }
-    ~Acciones() { ::posix_spawn_file_actions_destroy(&acciones_); }
-    Acciones(const Acciones&) = delete;
-    Acciones& operator=(const Acciones&) = delete;
-    void duplicar(int desde, int hacia) {
-        comprobar(::posix_spawn_file_actions_adddup2(&acciones_, desde, hacia));
-    }
-    void abrir(int fd, const char* ruta, int modo) {
-        comprobar(::posix_spawn_file_actions_addopen(&acciones_, fd, ruta, modo, 0));
-    }
-    [[nodiscard]] const posix_spawn_file_actions_t* get() const { return &acciones_; }
-
-  private:
-    static void comprobar(int error) {
-        if (error != 0) {
-            throw std::system_error(error, std::generic_category(), "posix_spawn");
-        }
-    }
-    posix_spawn_file_actions_t acciones_{};
-};
-
-// A started child that is always reaped: if the caller leaves early, it is killed first.
-class Hijo {
-  public:
-    explicit Hijo(pid_t pid) : pid_(pid) {}
-    ~Hijo() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            esperar();
-        }
-    }
-    Hijo(const Hijo&) = delete;
-    Hijo& operator=(const Hijo&) = delete;
-    int esperar() {
-        int estado = 0;
-        while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        if (WIFEXITED(estado)) {
-            return WEXITSTATUS(estado);
-        }
-        return 128 + WTERMSIG(estado);
-    }
-
-  private:
-    pid_t pid_;
-};
-
-struct Resultado {
-    int codigo = 0;
-    std::string salida;
-    std::string errores;
-};
-
-void leer_hasta_el_final(Descriptor& salida, std::string& a, Descriptor& errores, std::string& b) {
-    std::array<char, 65536> trozo{};
-    while (salida.fd() >= 0 || errores.fd() >= 0) {
-        std::array<pollfd, 2> vigilados{pollfd{salida.fd(), POLLIN, 0},
-                                        pollfd{errores.fd(), POLLIN, 0}};
-        if (::poll(vigilados.data(), vigilados.size(), -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fallar("no se pudo leer la salida de la herramienta de firma");
-        }
-        for (auto [vigilado, destino, descriptor] :
-             {std::tuple{vigilados[0], &a, &salida}, std::tuple{vigilados[1], &b, &errores}}) {
-            if (vigilado.fd < 0 || vigilado.revents == 0) {
-                continue;
-            }
-            const ssize_t leidos = ::read(vigilado.fd, trozo.data(), trozo.size());
-            if (leidos > 0) {
-                destino->append(trozo.data(), static_cast<std::size_t>(leidos));
-            } else if (leidos == 0 || errno != EINTR) {
-                descriptor->cerrar();
-            }
-        }
-    }
-}
-
-// Runs the tool with its standard input on the null device and both outputs captured, without a
-// time limit. With `clave`, the password waits in a pipe that the tool reads as /dev/fd/3.
-Resultado correr(const std::vector<std::string>& orden, const std::optional<std::string>& clave) {
-    Tuberia salida = tuberia();
-    Tuberia errores = tuberia();
-    Tuberia secreto;
-    Acciones acciones;
-    acciones.abrir(STDIN_FILENO, "/dev/null", O_RDONLY);
-    acciones.duplicar(salida.escritura.fd(), STDOUT_FILENO);
-    acciones.duplicar(errores.escritura.fd(), STDERR_FILENO);
-    if (clave) {
-        secreto = tuberia();
-        // Written whole before the start: a password is far smaller than a pipe's buffer, and
-        // the read end stays open here, so the write never blocks nor raises SIGPIPE.
-        if (::fcntl(secreto.escritura.fd(), F_SETFL, O_NONBLOCK) != 0 ||
-            ::write(secreto.escritura.fd(), clave->data(), clave->size()) !=
-                static_cast<ssize_t>(clave->size())) {
-            fallar("no se pudo entregar la contraseña a la herramienta de firma");
-        }
-        secreto.escritura.cerrar();
-        acciones.duplicar(secreto.lectura.fd(), DESCRIPTOR_DE_CLAVE);
-    }
-    std::vector<char*> argumentos;
-    argumentos.reserve(orden.size() + 1);
-    for (const std::string& argumento : orden) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): posix_spawn's signature.
-        argumentos.push_back(const_cast<char*>(argumento.c_str()));
-    }
-    argumentos.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, orden.front().c_str(), acciones.get(), nullptr,
-                                    argumentos.data(), environ);
-    if (error != 0) {
-        throw std::system_error(error, std::generic_category(),
-                                "no se pudo iniciar " + orden.front());
-    }
-    Hijo hijo(pid);
-    salida.escritura.cerrar();
-    errores.escritura.cerrar();
-    secreto.lectura.cerrar();
-    Resultado resultado;
-    leer_hasta_el_final(salida.lectura, resultado.salida, errores.lectura, resultado.errores);
-    resultado.codigo = hijo.esperar();
-    return resultado;
 }
 
 std::optional<std::filesystem::path> herramienta(const Opciones& opciones) {
@@ -247,10 +67,7 @@ class CopiaFirmada {
     void reemplazar(const std::filesystem::path& objetivo) const {
         const auto permisos = std::filesystem::status(objetivo).permissions();
         std::filesystem::permissions(ruta_, permisos);
-        const Descriptor archivo(::open(ruta_.c_str(), O_RDONLY | O_CLOEXEC));
-        if (archivo.fd() < 0 || ::fsync(archivo.fd()) != 0) {
-            fallar("no se pudo asentar " + ruta_.string());
-        }
+        plataforma::Archivo::para_leer(ruta_).asentar();
         std::filesystem::rename(ruta_, objetivo);
     }
 
@@ -299,14 +116,15 @@ std::pair<bool, std::string> firmar(const std::filesystem::path& objetivo,
                                    "-pkcs12",
                                    pfx.string(),
                                    "-readpass",
-                                   "/dev/fd/" + std::to_string(DESCRIPTOR_DE_CLAVE)};
+                                   "-"};
     if (opciones.sello.empty()) {
         orden.insert(orden.end(), {"-ts", std::string(SELLO)});
     } else {
         orden.insert(orden.end(), opciones.sello.begin(), opciones.sello.end());
     }
     orden.insert(orden.end(), {"-in", objetivo.string(), "-out", copia.ruta().string()});
-    const Resultado resultado = correr(orden, clave);
+    // The password waits in the tool's standard input, a pipe, and never in its arguments.
+    const auto resultado = plataforma::ejecutar(orden, {.entrada = clave, .capturar = true});
     if (resultado.codigo != 0) {
         return {false, "signtool falló:\n" +
                            detalle::salida_limpia(resultado.salida + resultado.errores, clave)};
@@ -324,7 +142,7 @@ bool esta_firmado(const std::filesystem::path& objetivo, const Opciones& opcione
     std::vector<std::string> orden{ruta_herramienta->string(), "verify"};
     orden.insert(orden.end(), opciones.confianza.begin(), opciones.confianza.end());
     orden.insert(orden.end(), {"-in", objetivo.string()});
-    return correr(orden, std::nullopt).codigo == 0;
+    return plataforma::ejecutar(orden, {.capturar = true}).codigo == 0;
 }
 
 namespace detalle {
