@@ -10,28 +10,14 @@
 #include <system_error>
 #include <utility>
 
+#include "plataforma/descriptor.h"
+
 namespace plataforma {
 namespace {
 
 [[noreturn]] void fallar(int numero, const std::filesystem::path& ruta) {
     throw std::system_error(numero, std::generic_category(), "no se pudo leer " + ruta.string());
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 

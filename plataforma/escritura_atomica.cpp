@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
-#include <utility>
+
+#include "plataforma/descriptor.h"
 
 namespace plataforma {
 namespace {
@@ -15,23 +16,6 @@ namespace {
 [[noreturn]] void fallar(const std::string& que, const std::filesystem::path& ruta) {
     throw std::system_error(errno, std::generic_category(), que + " " + ruta.string());
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int fd() const { return fd_; }
-    int cerrar() { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
