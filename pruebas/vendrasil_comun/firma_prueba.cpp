@@ -162,6 +162,18 @@ TEST_P(FirmaReal, FirmarYLuegoComprobarEsVerdadYUnByteCambiadoLoDeshace) {
     EXPECT_FALSE(firma::esta_firmado(objetivo, sin_red()));
 }
 
+TEST(FirmaReal, UnObjetivoQueNoExisteLoDiceLaHerramienta) {
+    const ConCertificado certificado;
+    const pruebas::CarpetaTemporal carpeta;
+    for (const auto& objetivo : {carpeta / "no-existe.exe", carpeta / "no-hay/a.exe"}) {
+        const auto [firmado, explicacion] = firma::firmar(objetivo, sin_red());
+        EXPECT_FALSE(firmado);
+        EXPECT_TRUE(explicacion.starts_with("signtool falló:\n")) << explicacion;
+        EXPECT_GT(explicacion.size(), std::string("signtool falló:\n").size());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(carpeta.ruta()));
+}
+
 TEST(EstaFirmado, FalsoSinHerramientaOSinArchivo) {
     const pruebas::CarpetaTemporal carpeta;
     EXPECT_FALSE(firma::esta_firmado(carpeta / "no-existe.exe", sin_red()));
