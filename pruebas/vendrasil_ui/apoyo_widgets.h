@@ -26,6 +26,8 @@ class LetraTemporal {
   public:
     explicit LetraTemporal(double valor)
         : fuente_(QApplication::font()), hoja_(qApp->styleSheet()) {
+        // From the smallest size, whatever an earlier test left behind.
+        vendrasil_ui::tema::reaplicar(*qApp, vendrasil_ui::escala::FACTOR_MINIMO);
         vendrasil_ui::tema::reaplicar(*qApp, valor);
     }
     ~LetraTemporal() {

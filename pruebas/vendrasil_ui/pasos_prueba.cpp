@@ -133,10 +133,13 @@ TEST(Pasos, ElAnchoSaleDelTituloMasLargoYCreceConLaLetra) {
     for (int i = 1; i <= 10; ++i) {
         diez << QString("Paso %1").arg(i);
     }
+    const pruebas::LetraTemporal normal(1.0);
     Pasos pasos(titulos());
     EXPECT_EQ(pasos.minimumWidth(), pasos.maximumWidth());
     EXPECT_EQ(pasos.width(), ancho_esperado(pasos, titulos()));
     const int ancho_normal = pasos.width();
+    // As on screen: a polished widget takes the new sheet's font at once.
+    pasos.ensurePolished();
     {
         const pruebas::LetraTemporal grande(2.5);
         EXPECT_GT(pasos.width(), ancho_normal);

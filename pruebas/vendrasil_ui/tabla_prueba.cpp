@@ -112,6 +112,24 @@ TEST(Tabla, LaAlturaDeFilaSigueAlTamanoDeLetra) {
     }
 }
 
+// The user goes back from the largest letter size to the smallest on a table already on screen.
+TEST(Tabla, LaAlturaDeFilaVuelveAlBajarLaLetra) {
+    const pruebas::LetraTemporal grande(2.5);
+    Tabla tabla(columnas());
+    tabla.poner(parcelas({1, 2}));
+    tabla.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tabla.verticalHeader()->defaultSectionSize(), 60);
+    vendrasil_ui::tema::reaplicar(*qApp, 1.0);
+    EXPECT_EQ(tabla.verticalHeader()->defaultSectionSize(), 28);
+    tabla.close();
+    Tabla oculta(columnas());
+    vendrasil_ui::tema::reaplicar(*qApp, 2.5);
+    EXPECT_EQ(oculta.verticalHeader()->defaultSectionSize(), 60);
+    vendrasil_ui::tema::reaplicar(*qApp, 1.0);
+    EXPECT_EQ(oculta.verticalHeader()->defaultSectionSize(), 28);
+}
+
 TEST(Tabla, AlturaDeFilaPorPuntos) {
     const int puntos[][2] = {{10, 28}, {11, 28}, {12, 28}, {13, 31},
                              {14, 33}, {15, 36}, {20, 48}, {25, 60}};
