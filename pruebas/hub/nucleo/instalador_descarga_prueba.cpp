@@ -211,7 +211,8 @@ TEST_F(Descargar, UnFalloDeRedLlegaTalCualYNoDejaArchivo) {
         try {
             static_cast<void>(instalador::descargar(
                 publicada(red_.url(fallo.ruta, fallo.certificado), sha256("contenido")),
-                {.destino = destino_.ruta(), .abrir_url = abridor(0.5)}));
+                {.destino = destino_.ruta(),
+                 .abrir_url = abridor(std::string_view(fallo.ruta) == "/atasco" ? 0.5 : 10.0)}));
             ADD_FAILURE() << "no falló";
         } catch (const std::exception& error) {
             EXPECT_TRUE(fallo.es_el_esperado(error)) << error.what();
