@@ -21,6 +21,8 @@ using Reloj = std::chrono::steady_clock;
 constexpr std::size_t TOPE_PENDIENTE = std::size_t{1} << 20;
 constexpr long MAXIMO_DE_REDIRECCIONES = 10;
 constexpr std::size_t PIEZA_DE_LECTURA = 262144;
+// Longest time-out honoured; a larger one (up to infinity) would overflow the clocks.
+constexpr double ESPERA_TOPE_S = 1e6;
 // Longest single sleep between two checks of the stall clock.
 constexpr long ESPERA_MAXIMA_MS = 1000;
 
@@ -171,7 +173,9 @@ struct Respuesta::Transferencia {
 
 Respuesta::Transferencia::Transferencia(const std::string& direccion, double segundos_de_espera,
                                         confianza::Contexto confianza)
-    : url(direccion), timeout(segundos_de_espera), contexto(std::move(confianza)) {
+    : url(direccion),
+      timeout(std::min(segundos_de_espera, ESPERA_TOPE_S)),
+      contexto(std::move(confianza)) {
     multi = curl_multi_init();
     curl = curl_easy_init();
     if (multi == nullptr || curl == nullptr) {

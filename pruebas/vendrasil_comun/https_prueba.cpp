@@ -222,6 +222,8 @@ TEST_F(Https, RechazaUnTiempoDeEsperaQueNoEsPositivo) {
                                 std::numeric_limits<double>::infinity()}) {
         EXPECT_THROW(static_cast<void>(red_.abrir("/manifiesto", espera)), std::invalid_argument);
     }
+    // A huge but finite wait is simply long.
+    EXPECT_EQ(red_.abrir("/manifiesto", 1e300).estado(), 200);
 }
 
 TEST_F(Https, DosHilosAbrenALaVezCadaUnoConLoSuyo) {
