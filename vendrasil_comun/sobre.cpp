@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -62,16 +63,74 @@ std::string recorte(std::string_view nombre) {
     return corto + "…";
 }
 
+// Integers longer than this are set aside before the library reads the text: it would read them
+// as doubles, and one past the double range (over 309 digits) as an overflow.
+constexpr std::size_t DIGITOS_NATIVOS = 20;
+
+// The text with each long integer replaced by "0" and blanks (positions in messages stay true),
+// and the replaced integers by their order among the text's numbers.
+struct TextoPreparado {
+    std::string texto;
+    std::map<std::size_t, std::string> enteros_largos;
+};
+
+TextoPreparado preparar(std::string_view original) {
+    TextoPreparado preparado{std::string(original), {}};
+    std::string& texto = preparado.texto;
+    bool en_cadena = false;
+    bool escapado = false;
+    std::size_t numeros = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (en_cadena) {
+            if (escapado) {
+                escapado = false;
+            } else if (c == '\\') {
+                escapado = true;
+            } else if (c == '"') {
+                en_cadena = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            en_cadena = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            continue;
+        }
+        // In JSON a number is never next to another, so each run of number characters is one.
+        const auto fin = texto.find_first_not_of("+-0123456789.eE", i);
+        const std::size_t largo = (fin == std::string::npos ? texto.size() : fin) - i;
+        const std::string_view numero(original.substr(i, largo));
+        if (largo > DIGITOS_NATIVOS && es_texto_de_entero(numero)) {
+            preparado.enteros_largos.emplace(numeros, numero);
+            texto.replace(i, largo, "0" + std::string(largo - 1, ' '));
+        }
+        ++numeros;
+        i += largo - 1;
+    }
+    return preparado;
+}
+
 // Builds the document from the JSON library's events, which carry each number's original text.
 class Lector {
   public:
-    explicit Lector(std::string_view texto) : texto_(texto) {}
+    Lector(std::string_view texto, std::map<std::size_t, std::string> enteros_largos)
+        : texto_(texto), enteros_largos_(std::move(enteros_largos)) {}
 
     bool null() { return poner(json(nullptr)) != nullptr; }
     bool boolean(bool valor) { return poner(json(valor)) != nullptr; }
-    bool number_integer(json::number_integer_t valor) { return poner(json(valor)) != nullptr; }
-    bool number_unsigned(json::number_unsigned_t valor) { return poner(json(valor)) != nullptr; }
+    bool number_integer(json::number_integer_t valor) {
+        return poner(apartado().value_or(json(valor))) != nullptr;
+    }
+    bool number_unsigned(json::number_unsigned_t valor) {
+        return poner(apartado().value_or(json(valor))) != nullptr;
+    }
     bool number_float(json::number_float_t valor, const std::string& original) {
+        if (auto largo = apartado()) {
+            return poner(std::move(*largo)) != nullptr;
+        }
         // The library reads an integer too large for 64 bits as a double; its text keeps it exact.
         if (es_texto_de_entero(original)) {
             return poner(entero_grande(original)) != nullptr;
@@ -118,6 +177,15 @@ class Lector {
     }
 
   private:
+    // The long integer set aside in place of the number being read now, if it was one.
+    std::optional<json> apartado() {
+        const auto it = enteros_largos_.find(numeros_++);
+        if (it == enteros_largos_.end()) {
+            return std::nullopt;
+        }
+        return entero_grande(it->second);
+    }
+
     json* poner(json valor) {
         if (abiertos_.empty()) {
             raiz_ = std::move(valor);
@@ -153,6 +221,8 @@ class Lector {
     }
 
     std::string_view texto_;
+    std::map<std::size_t, std::string> enteros_largos_;
+    std::size_t numeros_ = 0;
     json raiz_;
     std::vector<json*> abiertos_;
     std::string miembro_;
@@ -386,8 +456,9 @@ json leer_json(std::string_view texto) {
     if (texto.starts_with("\xEF\xBB\xBF")) {
         throw NoEsJson("el texto empieza con una marca de orden de bytes (BOM)");
     }
-    Lector lector(texto);
-    if (!json::sax_parse(texto.begin(), texto.end(), &lector)) {
+    TextoPreparado preparado = preparar(texto);
+    Lector lector(texto, std::move(preparado.enteros_largos));
+    if (!json::sax_parse(preparado.texto.begin(), preparado.texto.end(), &lector)) {
         lector.fallar();
     }
     return std::move(lector).documento();

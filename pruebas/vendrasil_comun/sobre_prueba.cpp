@@ -85,6 +85,22 @@ TEST(Serializar, RechazaLoQueNoTieneFormaCanonica) {
     EXPECT_NO_THROW((void)sobre::serializar(hondo[0]));
 }
 
+TEST(LeerJson, GuardaLosEnterosDeCualquierTamano) {
+    const std::string mil(1000, '7');
+    const std::string texto = R"({"a\"1234567890123456789012345": [-)" + mil +
+                              R"(, 1.5, 123456789012345678901, "12345678901234567890123"],)" +
+                              R"( "b": 12345678901234567890123e0, "c": )" + mil + "}";
+    EXPECT_EQ(canonico(texto), R"({"a\"1234567890123456789012345":[-)" + mil +
+                                   R"(,1.5,123456789012345678901,"12345678901234567890123"],)" +
+                                   R"("b":1.2345678901234568e+22,"c":)" + mil + "}");
+    try {
+        (void)sobre::leer_json("[" + mil + ", tru]");
+        ADD_FAILURE() << "aceptó un literal roto";
+    } catch (const sobre::NoEsJson& error) {
+        EXPECT_STREQ(error.what(), "error de sintaxis en la línea 1, columna 1007");
+    }
+}
+
 TEST(LeerJson, GuardaLosEnterosGrandesExactos) {
     const auto leido = sobre::leer_json(R"({"n": -123456789012345678901234567890, "m": 7})");
     EXPECT_EQ(sobre::digitos_de_entero_grande(leido["n"]), "-123456789012345678901234567890");
