@@ -134,7 +134,9 @@ std::vector<std::string> orden_efectiva(const std::vector<std::string>& orden) {
 class Preparada {
   public:
     Preparada(const std::vector<std::string>& orden, const std::optional<Entorno>& entorno)
-        : argumentos_(orden_efectiva(orden)), programa_(ruta_del_programa(argumentos_.front())) {
+        : argumentos_(orden_efectiva(orden)),
+          nombre_(orden.front()),
+          programa_(ruta_del_programa(argumentos_.front())) {
         for (auto& argumento : argumentos_) {
             punteros_argumentos_.push_back(argumento.data());
         }
@@ -154,7 +156,8 @@ class Preparada {
     Preparada& operator=(const Preparada&) = delete;
 
     [[nodiscard]] const std::string& programa() const { return programa_; }
-    [[nodiscard]] const std::string& nombre() const { return argumentos_.front(); }
+    // The program asked for, also when a launcher runs it.
+    [[nodiscard]] const std::string& nombre() const { return nombre_; }
     [[nodiscard]] char* const* argv() const { return punteros_argumentos_.data(); }
     [[nodiscard]] char* const* envp() const {
         return punteros_entorno_.empty() ? environ : punteros_entorno_.data();
@@ -162,6 +165,7 @@ class Preparada {
 
   private:
     std::vector<std::string> argumentos_;
+    std::string nombre_;
     std::string programa_;
     std::vector<std::string> variables_;
     std::vector<char*> punteros_argumentos_;

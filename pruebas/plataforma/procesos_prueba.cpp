@@ -128,6 +128,23 @@ TEST(Ejecutar, ElTiempoAgotadoTerminaTodoElGrupo) {
     EXPECT_TRUE(llega([&] { return vivos_del_grupo(grupo).empty(); }));
 }
 
+TEST(Ejecutar, ElTiempoAgotadoNombraAlProgramaDeWindowsYNoASuLanzador) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto lanzador = carpeta / "lanzador";
+    pruebas::escribir_archivo(lanzador, "#!/bin/sh\nexec sleep 30\n");
+    fs::permissions(lanzador, fs::perms::owner_exec, fs::perm_options::add);
+    const pruebas::VariableTemporal variable(plataforma::VARIABLE_LANZADOR, lanzador.string());
+    const auto instalador = carpeta / "instalador.exe";
+    programa_de_windows(instalador);
+    try {
+        (void)plataforma::ejecutar({instalador.string()}, {.limite = 200ms});
+        FAIL() << "no se agotó el tiempo";
+    } catch (const plataforma::TiempoAgotado& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("«" + instalador.string() + "»"))
+            << error.what();
+    }
+}
+
 TEST(Ejecutar, SinTiempoAgotadoLosHijosQueQuedanNoSeTocan) {
     const pruebas::CarpetaTemporal carpeta;
     const auto archivo_pid = carpeta / "pid";
