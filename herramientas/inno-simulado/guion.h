@@ -19,7 +19,8 @@
 //  "archivos": [{"nombre": "Miravol.exe", "programa": true, "texto": "#!/bin/sh\n..."}],
 //  "codigo": 0,                               exit code
 //  "demora": 0.5,                             seconds before installing anything
-//  "hijo": 30,                                seconds a child it leaves behind lives on
+//  "hijo": 30,                                seconds a child started first lives on, also
+//                                             after the installer has ended
 //  "mensaje": "..."}                          message box shown at the end, when not suppressed
 namespace inno_simulado {
 
