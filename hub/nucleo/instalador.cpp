@@ -2,16 +2,22 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "hub/nucleo/instalado.h"
 #include "hub/nucleo/red.h"
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
+#include "plataforma/procesos.h"
+#include "vendrasil_comun/entregable.h"
 
 namespace hub::nucleo::instalador {
 namespace {
@@ -77,18 +83,6 @@ std::string primeros(std::string_view texto, std::size_t cuantos) {
     return std::string(texto.substr(0, fin));
 }
 
-std::filesystem::path carpeta_temporal_nueva() {
-    const auto temporal = plataforma::carpeta_temporal();
-    std::filesystem::create_directories(temporal);
-    // mkdtemp makes the folder readable by its owner alone.
-    std::string plantilla = (temporal / "vendrasil-XXXXXX").string();
-    if (::mkdtemp(plantilla.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(),
-                                "no se pudo crear una carpeta en " + temporal.string());
-    }
-    return plantilla;
-}
-
 std::unique_ptr<vendrasil_comun::https::Flujo> abrir_con_la_red(const std::string& url,
                                                                 double timeout) {
     return std::make_unique<red::Respuesta>(red::abrir(url, timeout));
@@ -113,12 +107,28 @@ void bajar(const AbrirUrl& abrir_url, const std::string& url, const std::filesys
 
 }  // namespace
 
+namespace detalle {
+
+std::filesystem::path carpeta_temporal_nueva() {
+    const auto temporal = plataforma::carpeta_temporal();
+    std::filesystem::create_directories(temporal);
+    // mkdtemp makes the folder readable by its owner alone.
+    std::string plantilla = (temporal / "vendrasil-XXXXXX").string();
+    if (::mkdtemp(plantilla.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(),
+                                "no se pudo crear una carpeta en " + temporal.string());
+    }
+    return plantilla;
+}
+
+}  // namespace detalle
+
 std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                                 const OpcionesDescarga& opciones) {
     exigir_nombre_simple(publicada.clave, "clave");
     exigir_nombre_simple(publicada.version, "versión");
     const AbrirUrl abrir_url = opciones.abrir_url ? opciones.abrir_url : abrir_con_la_red;
-    const auto carpeta = opciones.destino ? *opciones.destino : carpeta_temporal_nueva();
+    const auto carpeta = opciones.destino ? *opciones.destino : detalle::carpeta_temporal_nueva();
     std::filesystem::create_directories(carpeta);
     auto ruta = carpeta / (publicada.clave + "-" + publicada.version + ".exe");
 
@@ -138,6 +148,200 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                           primeros(llegado, CARACTERES_CITADOS) + "…. No se ejecuta.");
     }
     return ruta;
+}
+
+namespace {
+
+std::string con_faltas(std::string encabezado, const std::vector<std::string>& faltas) {
+    for (const auto& falta : faltas) {
+        encabezado.append("\n  ").append(falta);
+    }
+    return encabezado;
+}
+
+Corrida correr_con_el_sistema(const std::vector<std::string>& orden, std::chrono::seconds timeout,
+                              bool check) {
+    const auto terminado = plataforma::ejecutar(orden, {.limite = timeout});
+    if (check && terminado.codigo != 0) {
+        throw std::runtime_error("«" + orden.front() + "» terminó con el código " +
+                                 std::to_string(terminado.codigo) + ".");
+    }
+    return {.returncode = terminado.codigo};
+}
+
+std::vector<std::string> orden_silenciosa(const std::filesystem::path& archivo) {
+    std::vector<std::string> orden{archivo.string()};
+    orden.insert(orden.end(), SILENCIO.begin(), SILENCIO.end());
+    return orden;
+}
+
+// The file first, then its folder, each on its own: a file still held by a process stays, and
+// so does its folder, which is then not empty.
+void quitar_con_su_carpeta(const std::filesystem::path& archivo) {
+    std::error_code ignorado;
+    std::filesystem::remove(archivo, ignorado);
+    std::filesystem::remove(archivo.parent_path(), ignorado);
+}
+
+std::string minusculas(std::string texto) {
+    std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return texto;
+}
+
+// The user's installer copied into a private temporary folder. The copy is what is reviewed and
+// run, so the file cannot change between the review and the run; it goes when the object goes.
+class CopiaPrivada {
+  public:
+    explicit CopiaPrivada(const std::filesystem::path& original)
+        : ruta_(detalle::carpeta_temporal_nueva() / original.filename()) {
+        try {
+            std::filesystem::copy_file(original, ruta_);
+        } catch (...) {
+            quitar_con_su_carpeta(ruta_);
+            throw;
+        }
+    }
+    ~CopiaPrivada() { quitar_con_su_carpeta(ruta_); }
+    CopiaPrivada(const CopiaPrivada&) = delete;
+    CopiaPrivada& operator=(const CopiaPrivada&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& ruta() const { return ruta_; }
+
+  private:
+    std::filesystem::path ruta_;
+};
+
+Resultado sin_instalar(const manifiesto::Publicada& publicada, std::string detalle) {
+    return {.clave = publicada.clave,
+            .version_pedida = publicada.version,
+            .version_final = std::nullopt,
+            .instalado = false,
+            .detalle = std::move(detalle)};
+}
+
+}  // namespace
+
+void revisar_binario(const std::filesystem::path& archivo, bool exigir_firma) {
+    const auto revision =
+        vendrasil_comun::entregable::revisar(archivo, {.exigir_firma = exigir_firma});
+    if (!revision.faltas.empty()) {
+        throw NoSeInstalo(
+            con_faltas("el instalador bajado no parece de Vendrasil:", revision.faltas));
+    }
+}
+
+Resultado instalar(const manifiesto::Publicada& publicada, const std::filesystem::path& archivo,
+                   const Correr& correr) {
+    const Correr& corredor = correr ? correr : Correr(correr_con_el_sistema);
+    const auto corrida =
+        corredor(orden_silenciosa(archivo), std::chrono::seconds(ESPERA_INSTALACION), false);
+    const int codigo = corrida.returncode.value_or(1);
+
+    const auto instaladas = instalado::instaladas();
+    const auto hallada = std::find_if(instaladas.begin(), instaladas.end(), [&](const auto& una) {
+        return una.clave() == publicada.clave;
+    });
+    if (hallada == instaladas.end()) {
+        return sin_instalar(publicada, "el instalador salió con " + std::to_string(codigo) +
+                                           " y Windows no lo registra: no quedó instalado");
+    }
+    const std::string& registrada = hallada->version;
+    if (manifiesto::hay_novedad(registrada, publicada.version)) {
+        auto resultado =
+            sin_instalar(publicada, "quedó la " + registrada + " y se pedía la " +
+                                        publicada.version + ": la instalación no se aplicó");
+        resultado.version_final = registrada;
+        return resultado;
+    }
+    return {.clave = publicada.clave,
+            .version_pedida = publicada.version,
+            .version_final = registrada,
+            .instalado = true,
+            .detalle = "instalada la " + registrada};
+}
+
+Resultado poner(const manifiesto::Publicada& publicada, const OpcionesPoner& opciones) {
+    const bool carpeta_propia = !opciones.destino;
+    const auto archivo =
+        descargar(publicada, {.destino = opciones.destino, .abrir_url = opciones.abrir_url});
+    try {
+        revisar_binario(archivo, opciones.exigir_firma);
+        auto resultado = instalar(publicada, archivo, opciones.correr);
+        if (carpeta_propia) {
+            quitar_con_su_carpeta(archivo);
+        }
+        return resultado;
+    } catch (...) {
+        if (carpeta_propia) {
+            quitar_con_su_carpeta(archivo);
+        }
+        throw;
+    }
+}
+
+Resultado poner_desde_archivo(const std::string& clave, const std::filesystem::path& archivo,
+                              const OpcionesDesdeArchivo& opciones) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(archivo, error)) {
+        throw NoSeInstalo("No existe el archivo " + archivo.string() + ".");
+    }
+    if (minusculas(archivo.extension().string()) != ".exe") {
+        throw NoSeInstalo("El instalador de Vendrasil es un archivo .exe.");
+    }
+    const CopiaPrivada copia(archivo);
+    const auto revision =
+        vendrasil_comun::entregable::revisar(copia.ruta(), {.exigir_firma = opciones.exigir_firma});
+    if (!revision.faltas.empty()) {
+        throw NoSeInstalo(
+            con_faltas("Ese archivo no parece un instalador de Vendrasil:", revision.faltas));
+    }
+    const manifiesto::Publicada publicada{.clave = clave,
+                                          .version = revision.version.value_or(""),
+                                          .url = "",
+                                          .sha256 = "",
+                                          .tamano = 0,
+                                          .novedades = ""};
+    return instalar(publicada, copia.ruta(), opciones.correr);
+}
+
+std::vector<Resultado> poner_varias(const std::vector<manifiesto::Publicada>& publicadas,
+                                    const Avisar& avisar) {
+    std::vector<Resultado> resultados;
+    const std::size_t total = publicadas.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        const auto& publicada = publicadas[i];
+        if (avisar) {
+            avisar(i + 1, total, publicada);
+        }
+        try {
+            resultados.push_back(poner(publicada));
+        } catch (const NoSeInstalo& error) {
+            resultados.push_back(sin_instalar(publicada, error.what()));
+        } catch (const std::exception& error) {
+            resultados.push_back(
+                sin_instalar(publicada, std::string("no se pudo instalar: ") + error.what()));
+        }
+    }
+    return resultados;
+}
+
+std::vector<manifiesto::Publicada> pendientes(
+    const std::vector<manifiesto::Publicada>& publicadas) {
+    std::map<std::string, std::string, std::less<>> registradas;
+    for (const auto& instalada : instalado::instaladas()) {
+        registradas.emplace(instalada.clave(), instalada.version);
+    }
+    std::vector<manifiesto::Publicada> pendientes;
+    for (const auto& publicada : publicadas) {
+        const auto hallada = registradas.find(publicada.clave);
+        if (hallada != registradas.end() &&
+            manifiesto::hay_novedad(hallada->second, publicada.version)) {
+            pendientes.push_back(publicada);
+        }
+    }
+    return pendientes;
 }
 
 }  // namespace hub::nucleo::instalador

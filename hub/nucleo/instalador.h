@@ -1,18 +1,24 @@
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "hub/nucleo/manifiesto.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_comun/https.h"
 
 // Installing the tools the manifest publishes: the installer is fetched with its SHA-256 checked
-// against the manifest's, and a file that does not match is never left on disk.
+// against the manifest's, and a file that does not match is never left on disk; it is reviewed,
+// run silently, and the uninstall registry, not the installer's exit code, says whether the tool
+// was installed.
 namespace hub::nucleo::instalador {
 
 // An installation that will not take place; the message says why and is shown as it stands.
@@ -43,5 +49,85 @@ struct OpcionesDescarga {
 // stream or of the file system otherwise, unchanged. On any failure the file is gone.
 [[nodiscard]] std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                                               const OpcionesDescarga& opciones = {});
+
+// ---- silent installation and its verdict ----
+
+// Time limit of one installer run, in seconds.
+inline constexpr int ESPERA_INSTALACION = 900;
+
+// Inno Setup switches, in this order after the installer's path.
+inline constexpr std::array<std::string_view, 3> SILENCIO{"/VERYSILENT", "/SUPPRESSMSGBOXES",
+                                                          "/NORESTART"};
+
+// What a runner reports of one run: the exit code, when it has one (none counts as 1).
+struct Corrida {
+    std::optional<int> returncode{};
+};
+
+// Runs a command (the program, then its arguments) for at most `timeout` seconds. With `check`
+// false a non-zero exit code is a result, not an error.
+using Correr = std::function<Corrida(const std::vector<std::string>& orden,
+                                     std::chrono::seconds timeout, bool check)>;
+
+// The outcome of one installation.
+struct Resultado {
+    std::string clave;
+    std::string version_pedida;
+    std::optional<std::string> version_final{};
+    bool instalado = false;
+    std::string detalle{};
+
+    friend bool operator==(const Resultado&, const Resultado&) = default;
+};
+
+// NoSeInstalo when the executable review finds faults in `archivo`.
+void revisar_binario(const std::filesystem::path& archivo, bool exigir_firma = false);
+
+// Runs the installer silently and lets the registry decide whether `publicada` is installed.
+[[nodiscard]] Resultado instalar(const manifiesto::Publicada& publicada,
+                                 const std::filesystem::path& archivo, const Correr& correr = {});
+
+struct OpcionesPoner {
+    bool exigir_firma = false;
+    std::optional<std::filesystem::path> destino{};
+    AbrirUrl abrir_url{};
+    Correr correr{};
+};
+
+// Download, digest check, review, silent run and verdict of one published tool. Without
+// `destino` the downloaded installer and its folder are removed afterwards, whatever happened.
+[[nodiscard]] Resultado poner(const manifiesto::Publicada& publicada,
+                              const OpcionesPoner& opciones = {});
+
+struct OpcionesDesdeArchivo {
+    bool exigir_firma = false;
+    Correr correr{};
+};
+
+// Installs from an installer file the user picked. The file is first copied into a private
+// temporary folder, and that copy is reviewed and run, so what runs is what was reviewed; the
+// user's file is never touched.
+[[nodiscard]] Resultado poner_desde_archivo(const std::string& clave,
+                                            const std::filesystem::path& archivo,
+                                            const OpcionesDesdeArchivo& opciones = {});
+
+// Called before each entry of a batch: its position counting from 1, the batch size, the entry.
+using Avisar =
+    std::function<void(std::size_t i, std::size_t total, const manifiesto::Publicada& publicada)>;
+
+// Installs the entries strictly one after another; a failure becomes a row and the batch goes on.
+[[nodiscard]] std::vector<Resultado> poner_varias(
+    const std::vector<manifiesto::Publicada>& publicadas, const Avisar& avisar = {});
+
+// The given entries whose tool is installed in an older version, in the order given.
+[[nodiscard]] std::vector<manifiesto::Publicada> pendientes(
+    const std::vector<manifiesto::Publicada>& publicadas);
+
+namespace detalle {
+
+// A new folder "vendrasil-…" in the temporary folder, readable by its owner alone.
+[[nodiscard]] std::filesystem::path carpeta_temporal_nueva();
+
+}  // namespace detalle
 
 }  // namespace hub::nucleo::instalador
