@@ -183,19 +183,22 @@ TEST_F(Tema, ReaplicarReestilaYRepuleCadaWidgetVivo) {
         widget->setStyle(&estilo);
     }
     ventana.show();
-    estilo.sucesos.clear();
 
-    tema::reaplicar(aplicacion(), 1.6);
+    // The second call asks for the factor already in force: everything is redone all the same.
+    for (int vez = 1; vez <= 2; ++vez) {
+        estilo.sucesos.clear();
+        tema::reaplicar(aplicacion(), 1.6);
 
-    const auto& s = estilo.sucesos;
-    for (const char* nombre : {"ventana", "hijo", "oculta"}) {
-        const std::string sufijo = std::string(" ") + nombre;
-        EXPECT_EQ(std::count(s.begin(), s.end(), "unpolish" + sufijo), 1) << nombre;
-        EXPECT_GE(std::count(s.begin(), s.end(), "polish" + sufijo), 1) << nombre;
+        const auto& s = estilo.sucesos;
+        for (const char* nombre : {"ventana", "hijo", "oculta"}) {
+            const std::string sufijo = std::string(" ") + nombre;
+            EXPECT_EQ(std::count(s.begin(), s.end(), "unpolish" + sufijo), 1) << nombre << vez;
+            EXPECT_GE(std::count(s.begin(), s.end(), "polish" + sufijo), 1) << nombre << vez;
+        }
+        EXPECT_EQ(std::count(s.begin(), s.end(), "reestilar hijo"), 1) << vez;
+        const auto reestilo = std::find(s.begin(), s.end(), "reestilar hijo");
+        EXPECT_LT(reestilo, std::find(s.begin(), s.end(), "unpolish hijo")) << vez;
     }
-    EXPECT_EQ(std::count(s.begin(), s.end(), "reestilar hijo"), 1);
-    const auto reestilo = std::find(s.begin(), s.end(), "reestilar hijo");
-    EXPECT_LT(reestilo, std::find(s.begin(), s.end(), "unpolish hijo"));
     for (QWidget* widget :
          {&ventana, static_cast<QWidget*>(hijo), static_cast<QWidget*>(&oculta)}) {
         widget->setStyle(nullptr);
@@ -251,6 +254,19 @@ TEST_F(Tema, ElDialogoLlevaSuTituloEnCastellanoYMargenesFijos) {
     EXPECT_EQ(dialogo.cuerpo()->contentsMargins(), QMargins(24, 16, 24, 16));
     EXPECT_EQ(dialogo.cuerpo()->spacing(), 12);
     EXPECT_FALSE(dialogo.isModal());
+}
+
+TEST_F(Tema, ElDialogoSeQuedaDondeLoEncajaSuPantallaYNoSobreSuPadre) {
+    QWidget padre;
+    padre.setGeometry(500, 400, 200, 100);
+    padre.show();
+    tema::Dialogo dialogo(&padre, QStringLiteral("Ajustes"), {.ancho = 300, .alto = 200});
+    const auto encaje =
+        tema::detalle::encaje_en(dialogo.screen()->availableGeometry(), {300, 200}, {300, 200});
+    dialogo.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogo.pos(), encaje.posicion);
+    EXPECT_EQ(dialogo.size(), encaje.tamano);
 }
 
 TEST_F(Tema, ElMinimoDelDialogoNoPasaDe420Por280) {
