@@ -4,6 +4,7 @@
 
 #include "herramientas/firmar-manifiesto/firmante.h"
 #include "hub/nucleo/manifiesto.h"
+#include "plataforma/procesos.h"
 #include "pruebas/apoyo/claves.h"
 #include "vendrasil/ajustes_compilacion.h"
 #include "vendrasil_comun/sobre.h"
@@ -209,6 +210,44 @@ TEST(Manifiesto, ElTamanoSeHaceEnteroOLaEntradaCae) {
         const auto it = leidos.find(std::to_string(i));
         const auto leido = it != leidos.end() ? std::optional(it->second) : std::nullopt;
         EXPECT_EQ(leido, casos[i].second) << casos[i].first.dump();
+    }
+}
+
+TEST(FirmarManifiesto, ElProgramaFirmaLoQueElLectorAcepta) {
+    const pruebas::CarpetaTemporal carpeta;
+    pruebas::escribir_archivo(carpeta / "contenido.json",
+                              R"({"aplicaciones": [{"clave": "zarvel", "version": "3.1", )"
+                              R"("url": "https://x.example/z.exe", "sha256": "AB12"}]})");
+    const std::string programa = VENDRASIL_FIRMAR_MANIFIESTO;
+    const std::string clave = pruebas::claves::privada().string();
+    const auto a_archivo =
+        plataforma::ejecutar({programa, "--clave", clave, (carpeta / "contenido.json").string(),
+                              (carpeta / "sobre.json").string()},
+                             {.limite = std::chrono::seconds(30), .capturar = true});
+    ASSERT_EQ(a_archivo.codigo, 0) << a_archivo.errores;
+    const std::vector<Publicada> esperadas = {
+        {"zarvel", "3.1", "https://x.example/z.exe", "ab12", 0, ""}};
+    EXPECT_EQ(leer(pruebas::leer_archivo(carpeta / "sobre.json")), esperadas);
+
+    const auto por_tubo = plataforma::ejecutar(
+        {programa, "--clave", clave}, {.limite = std::chrono::seconds(30),
+                                       .entrada = pruebas::leer_archivo(carpeta / "contenido.json"),
+                                       .capturar = true});
+    ASSERT_EQ(por_tubo.codigo, 0) << por_tubo.errores;
+    EXPECT_EQ(por_tubo.salida, pruebas::leer_archivo(carpeta / "sobre.json"));
+
+    const std::pair<std::vector<std::string>, int> fallos[] = {
+        {{programa}, 2},
+        {{programa, "--clave"}, 2},
+        {{programa, "--clave", (carpeta / "no_existe.pem").string()}, 1},
+        {{programa, "--clave", (carpeta / "contenido.json").string()}, 1},
+    };
+    for (const auto& [orden, codigo] : fallos) {
+        const auto resultado = plataforma::ejecutar(
+            orden, {.limite = std::chrono::seconds(30), .entrada = "{}", .capturar = true});
+        EXPECT_EQ(resultado.codigo, codigo) << orden.back();
+        EXPECT_FALSE(resultado.errores.empty());
+        EXPECT_TRUE(resultado.salida.empty());
     }
 }
 
