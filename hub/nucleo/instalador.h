@@ -50,8 +50,6 @@ struct OpcionesDescarga {
 [[nodiscard]] std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                                               const OpcionesDescarga& opciones = {});
 
-// ---- silent installation and its verdict ----
-
 // Time limit of one installer run, in seconds.
 inline constexpr int ESPERA_INSTALACION = 900;
 

@@ -102,13 +102,14 @@ target_link_libraries(pruebas_instalacion_e2e PRIVATE hub_nucleo pruebas_apoyo
                                                       servidor_https_prueba firmante)
 set_target_properties(pruebas_instalacion_e2e PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${VENDRASIL_E2E_INSTALACION})
-add_dependencies(pruebas_instalacion_e2e instaladores_de_prueba entorno_e2e_instalacion
+add_dependencies(pruebas_instalacion_e2e instaladores_de_prueba entorno_e2e_instalacion fixturas_pe
                  inno-simulado actualizar-y-salir claves_de_prueba)
 target_compile_definitions(pruebas_instalacion_e2e PRIVATE
     VENDRASIL_INSTALADORES_DE_PRUEBA="${VENDRASIL_INSTALADORES_DE_PRUEBA}"
     VENDRASIL_AUTORIDAD_DE_PRUEBA="${autoridad}"
     VENDRASIL_PRUEBA_CLAVES="${VENDRASIL_PRUEBA_CLAVES}"
     VENDRASIL_FIXTURES="${CMAKE_SOURCE_DIR}/pruebas/fixtures"
+    VENDRASIL_FIXTURAS_PE="${VENDRASIL_FIXTURAS_PE}"
     VENDRASIL_INNO_SIMULADO="$<TARGET_FILE:inno-simulado>"
     VENDRASIL_ACTUALIZAR_Y_SALIR="$<TARGET_FILE:actualizar-y-salir>")
 gtest_discover_tests(pruebas_instalacion_e2e

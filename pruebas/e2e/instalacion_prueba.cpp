@@ -325,6 +325,45 @@ TEST_F(Instalacion, DesdeUnArchivoConBlancosSeEjecutaUnaCopiaRevisada) {
     EXPECT_FALSE(fs::exists(ejecutado.parent_path())) << "la copia y su carpeta se quitan";
 }
 
+TEST_F(Instalacion, ElSimuladorAtiendeLasOrdenesDeInnoSetup) {
+    struct Caso {
+        std::vector<std::string> argumentos;
+        int codigo;
+        std::string en_errores;  // empty: nothing written there
+        bool registra;
+    };
+    const auto correcto = (instaladores() / "miravol-correcto.exe").string();
+    const auto codigo_7 = (instaladores() / "miravol-codigo-7.exe").string();
+    const std::vector<Caso> casos{
+        {{correcto}, 2, "sin /VERYSILENT ni /SILENT no se instala nada", false},
+        {{correcto, "/silent"}, 0, "", true},
+        {{codigo_7, "/VERYSILENT"},
+         7,
+         "[Mensaje del instalador] No se pudo crear el acceso directo.",
+         true},
+        {{codigo_7, "/VERYSILENT", "/SUPPRESSMSGBOXES"}, 7, "", true},
+        {{(fs::path(VENDRASIL_FIXTURAS_PE) / "marca-64.exe").string(), "/VERYSILENT"},
+         1,
+         "no lleva el recurso SIMULACION",
+         false},
+    };
+    for (const auto& caso : casos) {
+        fs::remove_all(casa_ / "registro");
+        std::vector<std::string> orden{VENDRASIL_INNO_SIMULADO};
+        orden.insert(orden.end(), caso.argumentos.begin(), caso.argumentos.end());
+        const auto hecho = plataforma::ejecutar(orden, {.limite = 60s, .capturar = true});
+        const std::string que = caso.argumentos.back();
+        EXPECT_EQ(hecho.codigo, caso.codigo) << que;
+        if (caso.en_errores.empty()) {
+            EXPECT_EQ(hecho.errores, "") << que;
+        } else {
+            EXPECT_NE(hecho.errores.find(caso.en_errores), std::string::npos)
+                << que << ": " << hecho.errores;
+        }
+        EXPECT_EQ(version_registrada("Miravol_is1").has_value(), caso.registra) << que;
+    }
+}
+
 TEST_F(Instalacion, LaAutoactualizacionArrancaDesprendidaYSobreviveASuPadre) {
     const auto hub = entrada("hub", "9.0.0", "hub-nuevo.exe");
     const auto padre =
