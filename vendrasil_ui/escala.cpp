@@ -4,12 +4,10 @@
 #include <QJsonValue>
 #include <QMetaType>
 #include <QRegularExpression>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <string>
 
 namespace manual = vendrasil_marca::manual;
 
@@ -22,41 +20,13 @@ double factor_en_vigor =
 
 constexpr double INFINITO = std::numeric_limits<double>::infinity();
 
-// An exponent with more digits than this is already far beyond any double.
-constexpr qsizetype CIFRAS_MAXIMAS_DE_EXPONENTE = 9;
-
-long long exponente_saturado(const QString& texto) {
-    if (texto.isEmpty()) {
-        return 0;
-    }
-    const bool negativo = texto.startsWith(u'-');
-    const QString cifras = texto.sliced(texto.front().isDigit() ? 0 : 1);
-    const long long magnitud = cifras.size() > CIFRAS_MAXIMAS_DE_EXPONENTE
-                                   ? std::numeric_limits<int>::max()
-                                   : cifras.toLongLong();
-    return negativo ? -magnitud : magnitud;
-}
-
-// For a decimal that no double can hold: true when it is too large, false when too small. The
-// decimal exponent of its first significant digit decides.
-bool desborda_por_arriba(const QString& mantisa, const QString& exponente) {
-    const qsizetype punto = mantisa.indexOf(u'.');
-    const qsizetype cifras_enteras = punto < 0 ? mantisa.size() : punto;
-    QString cifras = mantisa;
-    cifras.remove(u'.');
-    const qsizetype primera = cifras.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
-    if (primera < 0) {
-        return false;
-    }
-    return exponente_saturado(exponente) + cifras_enteras - primera - 1 > 0;
-}
-
 // Reads a text as a number in the usual decimal notation, never in the user's locale: "1,5" is
-// not a number. inf, infinity and nan are read in any case.
+// not a number. inf, infinity and nan are read in any case. A decimal beyond the range of a double
+// reads as infinity, one too small for it as zero.
 std::optional<double> numero_de_texto(const QString& texto) {
     static const QRegularExpression forma(
         QStringLiteral(
-            R"(^\s*([+-]?)(?:(inf|infinity)|(nan)|([0-9]+\.?[0-9]*|\.[0-9]+)(?:e([+-]?[0-9]+))?)\s*$)"),
+            R"(^\s*([+-]?)(?:(inf|infinity)|(nan)|((?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:e[+-]?[0-9]+)?))\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto encaje = forma.match(texto);
     if (!encaje.hasMatch()) {
@@ -69,19 +39,9 @@ std::optional<double> numero_de_texto(const QString& texto) {
     if (encaje.hasCaptured(3)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const QString mantisa = encaje.captured(4);
-    const QString exponente = encaje.captured(5);
-    const std::string cifras =
-        (exponente.isEmpty() ? mantisa : mantisa + u'e' + exponente).toStdString();
-    double valor = 0.0;
-    const auto [fin, error] = std::from_chars(cifras.data(), cifras.data() + cifras.size(), valor);
-    if (error == std::errc::result_out_of_range) {
-        return signo * (desborda_por_arriba(mantisa, exponente) ? INFINITO : 0.0);
-    }
-    if (error != std::errc() || fin != cifras.data() + cifras.size()) {
-        return std::nullopt;
-    }
-    return signo * valor;
+    // QString reads in the C locale and answers infinity or zero when the value is out of range;
+    // the form above has already ruled out everything else that it would refuse.
+    return signo * encaje.captured(4).toDouble();
 }
 
 std::optional<double> numero_de(const QVariant& valor) {
