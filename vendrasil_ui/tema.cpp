@@ -43,6 +43,14 @@ bool sin_valor(const QVariant& valor) {
     return valor.isNull();
 }
 
+// Looked up through the meta-object, so that widgets of any application can offer it: a
+// Q_INVOKABLE or slot without arguments.
+void reestilar_si_puede(QWidget* widget) {
+    if (widget->metaObject()->indexOfMethod("reestilar()") >= 0) {
+        QMetaObject::invokeMethod(widget, "reestilar", Qt::DirectConnection);
+    }
+}
+
 QIcon icono_de_marca() {
     return QIcon(QString::fromStdU16String(manual::ICONO().u16string()));
 }
@@ -355,7 +363,7 @@ double reaplicar(QApplication& app, const QVariant& factor) {
         if (widget.isNull()) {
             continue;
         }
-        detalle::reestilar_si_puede(widget.data());
+        reestilar_si_puede(widget.data());
         if (widget.isNull()) {
             continue;
         }
@@ -377,13 +385,6 @@ bool instalar_catalogo(QApplication& app, const QString& carpeta) {
         return false;
     }
     return QCoreApplication::installTranslator(traductor);
-}
-
-bool reestilar_si_puede(QWidget* widget) {
-    if (widget->metaObject()->indexOfMethod("reestilar()") < 0) {
-        return false;
-    }
-    return QMetaObject::invokeMethod(widget, "reestilar", Qt::DirectConnection);
 }
 
 int desborde(int tope_de_tinta, int ascenso) {

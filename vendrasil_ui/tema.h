@@ -88,10 +88,6 @@ namespace detalle {
 // Loads "qtbase_es" from carpeta into a translator owned by the application and installs it.
 bool instalar_catalogo(QApplication& app, const QString& carpeta);
 
-// Calls the widget's reestilar() when its meta-object offers one (a Q_INVOKABLE or slot without
-// arguments), so that widgets of any application can take part. False when it has none.
-bool reestilar_si_puede(QWidget* widget);
-
 // The overflow of ink whose top lies tope_de_tinta pixels from the baseline (negative above it)
 // over an ascent: 0 when the ink stays inside.
 [[nodiscard]] int desborde(int tope_de_tinta, int ascenso);
