@@ -11,12 +11,12 @@ namespace reg = plataforma::registro;
 using reg::Raiz;
 using reg::Valor;
 
-const std::string DESINSTALAR = R"(Software\Microsoft\Windows\CurrentVersion\Uninstall)";
+constexpr std::string_view DESINSTALAR = R"(Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 using Valores = std::vector<std::pair<std::string, Valor>>;
 
 void poner(reg::RegistroEscribible& registro, Raiz raiz, const std::string& entrada,
            const Valores& valores) {
-    registro.poner_valores(raiz, DESINSTALAR + "\\" + entrada, valores);
+    registro.poner_valores(raiz, std::string(DESINSTALAR) + "\\" + entrada, valores);
 }
 
 // What a test compares of an installed tool.
@@ -37,6 +37,7 @@ struct Vista {
 
 std::vector<Vista> vistas(const std::vector<instalado::Instalada>& instaladas) {
     std::vector<Vista> resultado;
+    resultado.reserve(instaladas.size());
     for (const auto& una : instaladas) {
         resultado.push_back({una.clave(), una.version,
                              una.carpeta ? std::optional(una.carpeta->string()) : std::nullopt,
@@ -132,8 +133,8 @@ TEST_F(Instalado, LasFallasDelSistemaSaltanLoQueNoSePuedeLeer) {
         std::string detalle;
         std::vector<std::string> claves;  // of `instaladas`
     };
-    const std::string hkcu = "HKEY_CURRENT_USER\\" + DESINSTALAR;
-    const std::string hklm = "HKEY_LOCAL_MACHINE\\" + DESINSTALAR;
+    const std::string hkcu = "HKEY_CURRENT_USER\\" + std::string(DESINSTALAR);
+    const std::string hklm = "HKEY_LOCAL_MACHINE\\" + std::string(DESINSTALAR);
     const std::vector<Caso> casos = {
         {"rama del usuario sin abrir", reg::Operacion::abrir, hkcu, "", {"miravol", "zarvel"}},
         {"rama de la máquina sin contar",
@@ -190,14 +191,14 @@ TEST_F(Instalado, ElDiagnosticoDiceQueRamaNoSeLeyoYPorQue) {
     const auto& usuario = informe.ramas[0];
     EXPECT_FALSE(usuario.abierta);
     EXPECT_EQ(usuario.entradas, 0U);
-    EXPECT_EQ(usuario.error, "NoEncontrado: HKEY_CURRENT_USER\\" + DESINSTALAR +
+    EXPECT_EQ(usuario.error, "NoEncontrado: HKEY_CURRENT_USER\\" + std::string(DESINSTALAR) +
                                  ": El sistema no puede encontrar el archivo especificado.");
     const auto& maquina = informe.ramas[1];
     EXPECT_TRUE(maquina.abierta);
     EXPECT_EQ(maquina.entradas, 0U);
     EXPECT_EQ(maquina.de_la_casa, 0);
-    EXPECT_EQ(maquina.error,
-              "AccesoDenegado: HKEY_LOCAL_MACHINE\\" + DESINSTALAR + ": Acceso denegado.");
+    EXPECT_EQ(maquina.error, "AccesoDenegado: HKEY_LOCAL_MACHINE\\" + std::string(DESINSTALAR) +
+                                 ": Acceso denegado.");
     EXPECT_TRUE(instalado::instaladas(registro_).empty());
     EXPECT_EQ(instalado::faltantes(registro_).size(), 9U);
     EXPECT_EQ(registro_.claves_abiertas(), 0);
@@ -220,7 +221,7 @@ TEST(RegistroDelSistema, SeLeeDeLaCarpetaDelRegistro) {
     const pruebas::VariableTemporal variable("VENDRASIL_REGISTRO", carpeta.ruta().string());
     EXPECT_TRUE(instalado::instaladas().empty());
     reg::RegistroEnArchivos(carpeta.ruta())
-        .poner_valores(Raiz::usuario_actual, DESINSTALAR + R"(\Tesmo_is1)",
+        .poner_valores(Raiz::usuario_actual, std::string(DESINSTALAR) + R"(\Tesmo_is1)",
                        {{"DisplayName", Valor::cadena("Vendrasil Tesmo 1.2")},
                         {"VendrasilProducto", Valor::cadena("tesmo")}});
     const auto instaladas = instalado::instaladas();
@@ -235,7 +236,7 @@ TEST(RegistroDelSistema, SeLeeDeLaCarpetaDelRegistro) {
 class Ejecutable : public testing::Test {
   protected:
     std::filesystem::path archivo(const std::string& nombre, std::size_t tamano) {
-        const auto ruta = carpeta_ / nombre;
+        auto ruta = carpeta_ / nombre;
         std::filesystem::create_directories(ruta.parent_path());
         pruebas::escribir_archivo(ruta, std::string(tamano, 'x'));
         return ruta;

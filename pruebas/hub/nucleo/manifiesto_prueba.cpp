@@ -16,7 +16,7 @@ using manifiesto::Numero;
 using manifiesto::Publicada;
 using nlohmann::json;
 
-const std::string SHA = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+constexpr const char* SHA = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
 json entrada(std::string clave, std::string version, std::string url = "https://x.example/i.exe") {
     return {{"clave", std::move(clave)},
@@ -43,7 +43,7 @@ std::string rechazo(std::string_view crudo) {
     return "(aceptado)";
 }
 
-const std::string FIRMA_AJENA =
+constexpr std::string_view FIRMA_AJENA =
     "la firma no es de Vendrasil: alguien publicó ese manifiesto sin la clave privada, o lo "
     "cambiaron después de firmarlo";
 
@@ -61,8 +61,8 @@ TEST(Manifiesto, RechazaElDocumentoConSuMensaje) {
         {R"({"contenido": {}, "firma": 5})", "el manifiesto no trae contenido y firma"},
         {R"({"contenido": [], "firma": "x"})", "el manifiesto no trae contenido y firma"},
         {R"({"contenido": null, "firma": "x"})", "el manifiesto no trae contenido y firma"},
-        {R"({"contenido": {}, "firma": ""})", FIRMA_AJENA},
-        {cambiado, FIRMA_AJENA},
+        {R"({"contenido": {}, "firma": ""})", std::string(FIRMA_AJENA)},
+        {cambiado, std::string(FIRMA_AJENA)},
         {grande, "el manifiesto es demasiado grande: pasa de 8 MiB"},
     };
     for (const auto& [crudo, mensaje] : casos) {
