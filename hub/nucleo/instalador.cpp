@@ -14,6 +14,7 @@
 
 #include "hub/nucleo/instalado.h"
 #include "hub/nucleo/red.h"
+#include "hub/nucleo/texto.h"
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
@@ -183,13 +184,6 @@ void quitar_con_su_carpeta(const std::filesystem::path& archivo) {
     std::filesystem::remove(archivo.parent_path(), ignorado);
 }
 
-std::string minusculas(std::string texto) {
-    std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return texto;
-}
-
 // The user's installer copied into a private temporary folder. The copy is what is reviewed and
 // run, so the file cannot change between the review and the run; it goes when the object goes.
 class CopiaPrivada {
@@ -287,7 +281,7 @@ Resultado poner_desde_archivo(const std::string& clave, const std::filesystem::p
     if (!std::filesystem::is_regular_file(archivo, error)) {
         throw NoSeInstalo("No existe el archivo " + archivo.string() + ".");
     }
-    if (minusculas(archivo.extension().string()) != ".exe") {
+    if (texto::en_minusculas(archivo.extension().string()) != ".exe") {
         throw NoSeInstalo("El instalador de Vendrasil es un archivo .exe.");
     }
     const CopiaPrivada copia(archivo);
