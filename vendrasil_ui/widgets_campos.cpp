@@ -66,57 +66,57 @@ CampoTexto::CampoTexto(const QString& etiqueta_texto, OpcionesCampoTexto opcione
     if (opciones.multilinea) {
         auto* texto = new QTextEdit;
         texto->setFixedHeight(ALTO_MULTILINEA);
-        campo = texto;
+        campo_ = texto;
     } else {
-        campo = new QLineEdit;
+        campo_ = new QLineEdit;
     }
-    fila->addWidget(campo, 1);
+    fila->addWidget(campo_, 1);
     if (opciones.accion) {
         auto& [rotulo, orden] = *opciones.accion;
         fila->addWidget(
             new Boton(rotulo, std::move(orden), {.variante = QStringLiteral("fantasma")}));
     }
     caja->addLayout(fila);
-    nota = nota_de_ayuda(caja, opciones.ayuda);
+    nota_ = nota_de_ayuda(caja, opciones.ayuda);
 }
 
 QString CampoTexto::leer() const {
-    if (const auto* texto = qobject_cast<const QTextEdit*>(campo)) {
+    if (const auto* texto = qobject_cast<const QTextEdit*>(campo_)) {
         return texto->toPlainText().trimmed();
     }
-    return qobject_cast<const QLineEdit*>(campo)->text().trimmed();
+    return qobject_cast<const QLineEdit*>(campo_)->text().trimmed();
 }
 
 void CampoTexto::escribir(const QString& valor) {
-    if (auto* texto = qobject_cast<QTextEdit*>(campo)) {
+    if (auto* texto = qobject_cast<QTextEdit*>(campo_)) {
         texto->setPlainText(valor);
         return;
     }
-    qobject_cast<QLineEdit*>(campo)->setText(valor);
+    qobject_cast<QLineEdit*>(campo_)->setText(valor);
 }
 
 void CampoTexto::avisar(const QString& texto, const QString& tono) {
-    avisar_en(nota, ayuda_base_, texto, tono);
+    avisar_en(nota_, ayuda_base_, texto, tono);
 }
 
 CampoLista::CampoLista(const QString& etiqueta_texto, const QStringList& opciones,
                        OpcionesCampoLista otras)
     : QWidget(otras.padre),
-      campo(new QComboBox),
+      campo_(new QComboBox),
       ayuda_base_(otras.ayuda),
       todas_(opciones),
       sugerir_(std::move(otras.sugerir)) {
     QVBoxLayout* caja = caja_con_etiqueta(this, etiqueta_texto);
-    campo->setEditable(true);
-    campo->addItems(todas_);
+    campo_->setEditable(true);
+    campo_->addItems(todas_);
     // Starts empty although it has options.
-    campo->setCurrentIndex(-1);
-    campo->setEditText(QString());
-    caja->addWidget(campo);
-    nota = nota_de_ayuda(caja, otras.ayuda);
+    campo_->setCurrentIndex(-1);
+    campo_->setEditText(QString());
+    caja->addWidget(campo_);
+    nota_ = nota_de_ayuda(caja, otras.ayuda);
     // Connected last, so that building the field never calls it.
     if (otras.al_cambiar) {
-        connect(campo, &QComboBox::currentTextChanged, this,
+        connect(campo_, &QComboBox::currentTextChanged, this,
                 [al_cambiar = std::move(otras.al_cambiar)](const QString& texto) {
                     detalle::ejecutar_orden([&] { al_cambiar(texto); });
                 });
@@ -125,23 +125,23 @@ CampoLista::CampoLista(const QString& etiqueta_texto, const QStringList& opcione
 
 void CampoLista::opciones(const QStringList& nuevas) {
     todas_ = nuevas;
-    const QString mostrado = campo->currentText();
-    const QSignalBlocker bloqueo(campo);
-    campo->clear();
-    campo->addItems(todas_);
-    campo->setEditText(mostrado);
+    const QString mostrado = campo_->currentText();
+    const QSignalBlocker bloqueo(campo_);
+    campo_->clear();
+    campo_->addItems(todas_);
+    campo_->setEditText(mostrado);
 }
 
 QString CampoLista::leer() const {
-    return campo->currentText().trimmed();
+    return campo_->currentText().trimmed();
 }
 
 void CampoLista::escribir(const QString& valor) {
-    campo->setEditText(valor);
+    campo_->setEditText(valor);
 }
 
 void CampoLista::avisar(const QString& texto, const QString& tono) {
-    avisar_en(nota, ayuda_base_, texto, tono);
+    avisar_en(nota_, ayuda_base_, texto, tono);
 }
 
 }  // namespace vendrasil_ui::widgets

@@ -38,10 +38,13 @@ class CampoTexto : public QWidget {
     // other name is neutral), or with an empty text puts the help given at construction back.
     void avisar(const QString& texto = {}, const QString& tono = {});
 
-    QWidget* campo;  // a QLineEdit, or a QTextEdit when multi-line
-    QLabel* nota;
+    // A QLineEdit, or a QTextEdit when multi-line.
+    [[nodiscard]] QWidget* campo() const { return campo_; }
+    [[nodiscard]] QLabel* nota() const { return nota_; }
 
   private:
+    QWidget* campo_;
+    QLabel* nota_;
     QString ayuda_base_;
 };
 
@@ -70,10 +73,12 @@ class CampoLista : public QWidget {
     void escribir(const QString& valor);
     void avisar(const QString& texto = {}, const QString& tono = {});
 
-    QComboBox* campo;
-    QLabel* nota;
+    [[nodiscard]] QComboBox* campo() const { return campo_; }
+    [[nodiscard]] QLabel* nota() const { return nota_; }
 
   private:
+    QComboBox* campo_;
+    QLabel* nota_;
     QString ayuda_base_;
     QStringList todas_;
     Sugerir sugerir_;

@@ -19,15 +19,15 @@ Separador::Separador(bool vertical, QWidget* padre) : QFrame(padre) {
 }
 
 Desplazable::Desplazable(QWidget* padre)
-    : QScrollArea(padre), interior(new QWidget), cuerpo(nullptr) {
+    : QScrollArea(padre), interior_(new QWidget), cuerpo_(nullptr) {
     using escala::Espacio;
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* columna = new QVBoxLayout(interior);
+    auto* columna = new QVBoxLayout(interior_);
     columna->setContentsMargins(Espacio::XL, Espacio::LG, Espacio::XL, Espacio::XXL);
     columna->setSpacing(Espacio::LG);
-    cuerpo = columna;
-    setWidget(interior);
+    cuerpo_ = columna;
+    setWidget(interior_);
 }
 
 void Desplazable::poner(QWidget* contenido) {
@@ -35,8 +35,8 @@ void Desplazable::poner(QWidget* contenido) {
         throw std::invalid_argument("La columna desplazable necesita un contenido que mostrar.");
     }
     QWidget* anterior = takeWidget();
-    interior = contenido;
-    cuerpo = contenido->layout();
+    interior_ = contenido;
+    cuerpo_ = contenido->layout();
     setWidget(contenido);
     verticalScrollBar()->setValue(0);
     if (anterior != nullptr) {

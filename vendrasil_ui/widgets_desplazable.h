@@ -29,8 +29,13 @@ class Desplazable : public QScrollArea {
     // handler of a widget inside it may call this.
     void poner(QWidget* contenido);
 
-    QWidget* interior;
-    QLayout* cuerpo;  // the layout of `interior`; nullptr when it has none
+    // The content widget shown, and its layout (nullptr when it has none).
+    [[nodiscard]] QWidget* interior() const { return interior_; }
+    [[nodiscard]] QLayout* cuerpo() const { return cuerpo_; }
+
+  private:
+    QWidget* interior_;
+    QLayout* cuerpo_;
 };
 
 }  // namespace vendrasil_ui::widgets

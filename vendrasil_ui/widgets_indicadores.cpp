@@ -58,26 +58,26 @@ Cifra::Cifra(const QVariant& valor_inicial, const QString& texto_leyenda, Opcion
     caja->setContentsMargins(Espacio::MD, Espacio::SM, Espacio::MD, Espacio::SM);
     caja->setSpacing(0);
     tono_ = opciones.tono.isEmpty() ? QString(Color::ACENTO) : opciones.tono;
-    valor = new QLabel(valor_inicial.toString());
-    caja->addWidget(valor);
-    leyenda = etiqueta(texto_leyenda, QStringLiteral("mini"));
-    caja->addWidget(leyenda);
+    valor_ = new QLabel(valor_inicial.toString());
+    caja->addWidget(valor_);
+    leyenda_ = etiqueta(texto_leyenda, QStringLiteral("mini"));
+    caja->addWidget(leyenda_);
     reestilar();
 }
 
 void Cifra::reestilar() {
-    valor->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; "
-                                        "font-family: %2; font-size: %3pt; font-weight: 700;")
-                             .arg(tono_, Fuente::pila_css(QStringLiteral("display")))
-                             .arg(Fuente::tam_subtitulo()));
-    leyenda->setStyleSheet(
+    valor_->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none; "
+                                         "font-family: %2; font-size: %3pt; font-weight: 700;")
+                              .arg(tono_, Fuente::pila_css(QStringLiteral("display")))
+                              .arg(Fuente::tam_subtitulo()));
+    leyenda_->setStyleSheet(
         QStringLiteral("color: %1; background: transparent; border: none; font-size: %2pt;")
             .arg(Color::TEXTO_SUAVE)
             .arg(Fuente::tam_mini()));
 }
 
 void Cifra::poner(const QVariant& nuevo) {
-    valor->setText(nuevo.toString());
+    valor_->setText(nuevo.toString());
 }
 
 void Cifra::mouseReleaseEvent(QMouseEvent* evento) {

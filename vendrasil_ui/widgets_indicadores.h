@@ -51,14 +51,16 @@ class Cifra : public QFrame {
     // Shows the value (an integer or a text) as it comes, restyling nothing.
     void poner(const QVariant& valor);
 
-    QLabel* valor;
-    QLabel* leyenda;
+    [[nodiscard]] QLabel* valor() const { return valor_; }
+    [[nodiscard]] QLabel* leyenda() const { return leyenda_; }
 
   protected:
     void mouseReleaseEvent(QMouseEvent* evento) override;
 
   private:
     static int n_;
+    QLabel* valor_;
+    QLabel* leyenda_;
     std::function<void()> al_pulsar_;
     QString tono_;
 };

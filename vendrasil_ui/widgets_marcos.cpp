@@ -31,14 +31,14 @@ Cabecera::Cabecera(const QString& texto_titulo, const QString& texto_contexto, Q
     auto* caja = new QVBoxLayout(this);
     caja->setContentsMargins(Espacio::XL, Espacio::LG, Espacio::XL, Espacio::LG);
     caja->setSpacing(2);
-    titulo = etiqueta(vendrasil_marca::manual::titulo_espanol(texto_titulo),
-                      QStringLiteral("titulo-sobre-acento"));
-    caja->addWidget(titulo);
-    contexto = etiqueta(texto_contexto, QStringLiteral("sobre-acento-tenue"));
-    contexto->setWordWrap(false);
-    contexto->setTextFormat(Qt::PlainText);
-    caja->addWidget(contexto);
-    contexto->setVisible(!texto_contexto.isEmpty());
+    titulo_ = etiqueta(vendrasil_marca::manual::titulo_espanol(texto_titulo),
+                       QStringLiteral("titulo-sobre-acento"));
+    caja->addWidget(titulo_);
+    contexto_ = etiqueta(texto_contexto, QStringLiteral("sobre-acento-tenue"));
+    contexto_->setWordWrap(false);
+    contexto_->setTextFormat(Qt::PlainText);
+    caja->addWidget(contexto_);
+    contexto_->setVisible(!texto_contexto.isEmpty());
 }
 
 Banda::Banda(const OpcionesBanda& opciones) : QFrame(opciones.padre) {
@@ -49,9 +49,9 @@ Banda::Banda(const OpcionesBanda& opciones) : QFrame(opciones.padre) {
     setStyleSheet(
         QStringLiteral("QFrame#%1 { background: %2;%3 }").arg(objectName(), opciones.fondo, borde));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cuerpo = new QHBoxLayout(this);
-    cuerpo->setContentsMargins(Espacio::XL, Espacio::MD, Espacio::XL, Espacio::MD);
-    cuerpo->setSpacing(Espacio::SM);
+    cuerpo_ = new QHBoxLayout(this);
+    cuerpo_->setContentsMargins(Espacio::XL, Espacio::MD, Espacio::XL, Espacio::MD);
+    cuerpo_->setSpacing(Espacio::SM);
 }
 
 Tarjeta::Tarjeta(const QString& titulo, QWidget* padre) : QFrame(padre) {
@@ -66,10 +66,10 @@ Tarjeta::Tarjeta(const QString& titulo, QWidget* padre) : QFrame(padre) {
     if (!titulo.isEmpty()) {
         caja->addWidget(etiqueta(titulo.toUpper(), QStringLiteral("seccion")));
     }
-    cuerpo = new QVBoxLayout;
-    cuerpo->setContentsMargins(0, 0, 0, 0);
-    cuerpo->setSpacing(Espacio::SM);
-    caja->addLayout(cuerpo);
+    cuerpo_ = new QVBoxLayout;
+    cuerpo_->setContentsMargins(0, 0, 0, 0);
+    cuerpo_->setSpacing(Espacio::SM);
+    caja->addLayout(cuerpo_);
 }
 
 }  // namespace vendrasil_ui::widgets

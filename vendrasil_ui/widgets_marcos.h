@@ -22,11 +22,14 @@ class Cabecera : public QFrame {
     explicit Cabecera(const QString& titulo, const QString& contexto = {},
                       QWidget* padre = nullptr);
 
-    QLabel* titulo;
-    QLabel* contexto;  // hidden when empty; plain text, never wrapped
+    [[nodiscard]] QLabel* titulo() const { return titulo_; }
+    // Hidden when empty; plain text, never wrapped.
+    [[nodiscard]] QLabel* contexto() const { return contexto_; }
 
   private:
     static int n_;
+    QLabel* titulo_;
+    QLabel* contexto_;
 };
 
 struct OpcionesBanda {
@@ -42,10 +45,11 @@ class Banda : public QFrame {
   public:
     explicit Banda(const OpcionesBanda& opciones = {});
 
-    QHBoxLayout* cuerpo;
+    [[nodiscard]] QHBoxLayout* cuerpo() const { return cuerpo_; }
 
   private:
     static int n_;
+    QHBoxLayout* cuerpo_;
 };
 
 // The bordered white block that groups content, with an optional upper-case section title.
@@ -55,10 +59,11 @@ class Tarjeta : public QFrame {
   public:
     explicit Tarjeta(const QString& titulo = {}, QWidget* padre = nullptr);
 
-    QVBoxLayout* cuerpo;
+    [[nodiscard]] QVBoxLayout* cuerpo() const { return cuerpo_; }
 
   private:
     static int n_;
+    QVBoxLayout* cuerpo_;
 };
 
 }  // namespace vendrasil_ui::widgets

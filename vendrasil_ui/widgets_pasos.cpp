@@ -47,6 +47,9 @@ namespace detalle {
 FilaDePaso::FilaDePaso(int indice, std::function<void(int)> al_pulsar)
     : indice_(indice), al_pulsar_(std::move(al_pulsar)) {
     setCursor(Qt::PointingHandCursor);
+    // The row's padding makes Qt see a frame and indent the text by the width of an "x", which
+    // the column's width, measured from the titles alone, does not leave room for.
+    setIndent(0);
 }
 
 void FilaDePaso::mousePressEvent(QMouseEvent* evento) {
@@ -92,6 +95,9 @@ void Pasos::reestilar() {
     if (filas_.isEmpty()) {
         return;
     }
+    // Polished first, so that the font measured is the one the sheet gives the row, not the
+    // application font it has before it is first shown.
+    filas_.first()->ensurePolished();
     QFont negrita = filas_.first()->font();
     negrita.setWeight(QFont::Bold);
     const QFontMetrics medidas(negrita);

@@ -22,13 +22,13 @@ int altura_de_fila(int puntos_cuerpo) {
 
 Tabla::Tabla(std::vector<Columna> columnas, ColorDe color_de, Formatos formato, QWidget* padre)
     : QTableView(padre),
-      modelo(
+      modelo_(
           new ModeloTabla(std::move(columnas), {}, std::move(color_de), std::move(formato), this)),
-      orden(new detalle::OrdenTipado(this)) {
-    orden->setSourceModel(modelo);
-    orden->setSortCaseSensitivity(Qt::CaseInsensitive);
-    orden->setSortRole(ROL_ORDEN);
-    setModel(orden);
+      orden_(new detalle::OrdenTipado(this)) {
+    orden_->setSourceModel(modelo_);
+    orden_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    orden_->setSortRole(ROL_ORDEN);
+    setModel(orden_);
     setSortingEnabled(true);
     // Enabling sorting sorts at once by the header's default indicator; -1 takes that back.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -47,7 +47,7 @@ void Tabla::reestilar() {
 }
 
 void Tabla::poner(QList<Fila> filas) {
-    modelo->poner(std::move(filas));
+    modelo_->poner(std::move(filas));
     resizeColumnsToContents();
     horizontalHeader()->setStretchLastSection(true);
 }
@@ -57,7 +57,7 @@ std::optional<Fila> Tabla::fila_seleccionada() const {
     if (elegidas.isEmpty()) {
         return std::nullopt;
     }
-    return modelo->fila(orden->mapToSource(elegidas.first()).row());
+    return modelo_->fila(orden_->mapToSource(elegidas.first()).row());
 }
 
 }  // namespace vendrasil_ui::widgets

@@ -27,8 +27,13 @@ class Tabla : public QTableView {
     // The record of the selected row, mapped through the sort to the model's row.
     [[nodiscard]] std::optional<Fila> fila_seleccionada() const;
 
-    ModeloTabla* modelo;
-    QSortFilterProxyModel* orden;
+    // The table's own model, and the sort proxy between it and the view.
+    [[nodiscard]] ModeloTabla* modelo() const { return modelo_; }
+    [[nodiscard]] QSortFilterProxyModel* orden() const { return orden_; }
+
+  private:
+    ModeloTabla* modelo_;
+    QSortFilterProxyModel* orden_;
 };
 
 namespace detalle {

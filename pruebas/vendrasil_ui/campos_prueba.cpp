@@ -31,31 +31,31 @@ TEST(CampoTexto, EtiquetaCampoYNotaUnoBajoOtro) {
     ASSERT_NE(rotulo, nullptr);
     EXPECT_EQ(rotulo->text(), "Clave del servicio");
     EXPECT_EQ(rotulo->property("rol"), QVariant("ayuda"));
-    EXPECT_NE(qobject_cast<QLineEdit*>(campo.campo), nullptr);
-    EXPECT_EQ(caja->itemAt(2)->widget(), campo.nota);
-    EXPECT_EQ(campo.nota->property("rol"), QVariant("mini"));
-    EXPECT_EQ(campo.nota->text(), "La encontrará en su cuenta.");
-    EXPECT_TRUE(campo.nota->isVisibleTo(&campo));
+    EXPECT_NE(qobject_cast<QLineEdit*>(campo.campo()), nullptr);
+    EXPECT_EQ(caja->itemAt(2)->widget(), campo.nota());
+    EXPECT_EQ(campo.nota()->property("rol"), QVariant("mini"));
+    EXPECT_EQ(campo.nota()->text(), "La encontrará en su cuenta.");
+    EXPECT_TRUE(campo.nota()->isVisibleTo(&campo));
 }
 
 TEST(CampoTexto, AvisarReemplazaLaAyudaYLaDevuelve) {
     CampoTexto con_ayuda("Servidor", {.ayuda = "Dirección del servidor local."});
     con_ayuda.avisar("Falta la dirección.", "error");
-    EXPECT_EQ(con_ayuda.nota->text(), "Falta la dirección.");
-    EXPECT_EQ(con_ayuda.nota->styleSheet(), regla_de_nota("#912A24"));
+    EXPECT_EQ(con_ayuda.nota()->text(), "Falta la dirección.");
+    EXPECT_EQ(con_ayuda.nota()->styleSheet(), regla_de_nota("#912A24"));
     con_ayuda.avisar("", "error");
-    EXPECT_EQ(con_ayuda.nota->text(), "Dirección del servidor local.");
-    EXPECT_TRUE(con_ayuda.nota->isVisibleTo(&con_ayuda));
-    EXPECT_EQ(con_ayuda.nota->styleSheet(), regla_de_nota("#912A24"));
+    EXPECT_EQ(con_ayuda.nota()->text(), "Dirección del servidor local.");
+    EXPECT_TRUE(con_ayuda.nota()->isVisibleTo(&con_ayuda));
+    EXPECT_EQ(con_ayuda.nota()->styleSheet(), regla_de_nota("#912A24"));
     con_ayuda.avisar();
-    EXPECT_EQ(con_ayuda.nota->styleSheet(), regla_de_nota("#707070"));
+    EXPECT_EQ(con_ayuda.nota()->styleSheet(), regla_de_nota("#707070"));
 
     CampoTexto sin_ayuda("Modelo");
-    EXPECT_FALSE(sin_ayuda.nota->isVisibleTo(&sin_ayuda));
+    EXPECT_FALSE(sin_ayuda.nota()->isVisibleTo(&sin_ayuda));
     sin_ayuda.avisar("Se guardó.", "exito");
-    EXPECT_TRUE(sin_ayuda.nota->isVisibleTo(&sin_ayuda));
+    EXPECT_TRUE(sin_ayuda.nota()->isVisibleTo(&sin_ayuda));
     sin_ayuda.avisar();
-    EXPECT_FALSE(sin_ayuda.nota->isVisibleTo(&sin_ayuda));
+    EXPECT_FALSE(sin_ayuda.nota()->isVisibleTo(&sin_ayuda));
 
     const struct {
         const char* tono;
@@ -64,7 +64,7 @@ TEST(CampoTexto, AvisarReemplazaLaAyudaYLaDevuelve) {
                  {"exito", "#167248"}, {"info", "#707070"},  {"Error", "#707070"}};
     for (const auto& caso : tonos) {
         sin_ayuda.avisar("Mensaje", caso.tono);
-        EXPECT_EQ(sin_ayuda.nota->styleSheet(), regla_de_nota(caso.color)) << caso.tono;
+        EXPECT_EQ(sin_ayuda.nota()->styleSheet(), regla_de_nota(caso.color)) << caso.tono;
     }
 }
 
@@ -76,7 +76,7 @@ TEST(CampoTexto, LeerQuitaLosBlancosDeLosExtremos) {
     EXPECT_EQ(linea.leer(), "");
 
     CampoTexto varias("Notas", {.multilinea = true});
-    auto* texto = qobject_cast<QTextEdit*>(varias.campo);
+    auto* texto = qobject_cast<QTextEdit*>(varias.campo());
     ASSERT_NE(texto, nullptr);
     EXPECT_EQ(texto->minimumHeight(), 72);
     EXPECT_EQ(texto->maximumHeight(), 72);
@@ -95,7 +95,7 @@ TEST(CampoTexto, LaAccionVaALaDerechaDelCampoComoBotonFantasma) {
     ASSERT_NE(fila, nullptr);
     EXPECT_EQ(fila->spacing(), 8);
     ASSERT_EQ(fila->count(), 2);
-    EXPECT_EQ(fila->itemAt(0)->widget(), campo.campo);
+    EXPECT_EQ(fila->itemAt(0)->widget(), campo.campo());
     EXPECT_EQ(fila->stretch(0), 1);
     auto* boton = qobject_cast<QPushButton*>(fila->itemAt(1)->widget());
     ASSERT_NE(boton, nullptr);
@@ -106,32 +106,32 @@ TEST(CampoTexto, LaAccionVaALaDerechaDelCampoComoBotonFantasma) {
 
     campo.resize(500, 80);
     campo.layout()->activate();
-    EXPECT_LT(campo.campo->geometry().right(), boton->geometry().left());
-    EXPECT_GT(campo.campo->width(), boton->width());
+    EXPECT_LT(campo.campo()->geometry().right(), boton->geometry().left());
+    EXPECT_GT(campo.campo()->width(), boton->width());
 }
 
 TEST(CampoLista, EmpiezaVaciaConTodasLasOpciones) {
     int cambios = 0;
     CampoLista lista("Provincia", provincias(), {.al_cambiar = [&](const QString&) { ++cambios; }});
-    EXPECT_TRUE(lista.campo->isEditable());
-    EXPECT_EQ(lista.campo->count(), 3);
-    EXPECT_EQ(lista.campo->itemText(2), "La Vega");
+    EXPECT_TRUE(lista.campo()->isEditable());
+    EXPECT_EQ(lista.campo()->count(), 3);
+    EXPECT_EQ(lista.campo()->itemText(2), "La Vega");
     EXPECT_EQ(lista.leer(), "");
-    EXPECT_EQ(lista.campo->currentText(), "");
+    EXPECT_EQ(lista.campo()->currentText(), "");
     EXPECT_EQ(cambios, 0);
     EXPECT_EQ(lista.layout()->count(), 3);
-    EXPECT_EQ(lista.layout()->itemAt(1)->widget(), lista.campo);
-    EXPECT_FALSE(lista.nota->isVisibleTo(&lista));
+    EXPECT_EQ(lista.layout()->itemAt(1)->widget(), lista.campo());
+    EXPECT_FALSE(lista.nota()->isVisibleTo(&lista));
 }
 
 TEST(CampoLista, AvisaDeCadaCambioDelTextoMostrado) {
     QStringList vistos;
     CampoLista lista("Municipio", provincias(),
                      {.al_cambiar = [&](const QString& texto) { vistos << texto; }});
-    lista.campo->setCurrentIndex(1);
+    lista.campo()->setCurrentIndex(1);
     lista.escribir("Jarabacoa");
     EXPECT_EQ(lista.leer(), "Jarabacoa");
-    lista.campo->lineEdit()->setText(" Constanza ");
+    lista.campo()->lineEdit()->setText(" Constanza ");
     EXPECT_EQ(lista.leer(), "Constanza");
     EXPECT_EQ(vistos, QStringList({"Santiago", "Jarabacoa", " Constanza "}));
     lista.escribir({});
@@ -142,12 +142,12 @@ TEST(CampoLista, CambiarLasOpcionesConservaElTextoSinAvisar) {
     QStringList vistos;
     CampoLista lista("Municipio", provincias(),
                      {.al_cambiar = [&](const QString& texto) { vistos << texto; }});
-    lista.campo->lineEdit()->setText("Bonao");
+    lista.campo()->lineEdit()->setText("Bonao");
     vistos.clear();
     lista.opciones({"Moca", "Salcedo"});
     EXPECT_EQ(lista.leer(), "Bonao");
-    EXPECT_EQ(lista.campo->count(), 2);
-    EXPECT_EQ(lista.campo->itemText(0), "Moca");
+    EXPECT_EQ(lista.campo()->count(), 2);
+    EXPECT_EQ(lista.campo()->itemText(0), "Moca");
     EXPECT_TRUE(vistos.isEmpty());
     lista.opciones({});
     EXPECT_EQ(lista.leer(), "Bonao");
@@ -155,12 +155,12 @@ TEST(CampoLista, CambiarLasOpcionesConservaElTextoSinAvisar) {
 
 TEST(CampoLista, AvisarFuncionaComoEnElCampoDeTexto) {
     CampoLista lista("Provincia", provincias(), {.ayuda = "Según el registro oficial."});
-    EXPECT_TRUE(lista.nota->isVisibleTo(&lista));
+    EXPECT_TRUE(lista.nota()->isVisibleTo(&lista));
     lista.avisar("No está en el registro.", "aviso");
-    EXPECT_EQ(lista.nota->text(), "No está en el registro.");
-    EXPECT_EQ(lista.nota->styleSheet(), regla_de_nota("#90620B"));
+    EXPECT_EQ(lista.nota()->text(), "No está en el registro.");
+    EXPECT_EQ(lista.nota()->styleSheet(), regla_de_nota("#90620B"));
     lista.avisar();
-    EXPECT_EQ(lista.nota->text(), "Según el registro oficial.");
+    EXPECT_EQ(lista.nota()->text(), "Según el registro oficial.");
 }
 
 }  // namespace

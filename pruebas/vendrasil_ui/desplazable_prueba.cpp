@@ -48,12 +48,12 @@ TEST(Separador, EsUnaLineaDeUnPixelEnElColorDelBorde) {
 
 TEST(Desplazable, EmpiezaConUnCuerpoVacioConLosMargenesDeLaCasa) {
     Desplazable columna;
-    ASSERT_NE(columna.cuerpo, nullptr);
-    EXPECT_EQ(columna.widget(), columna.interior);
-    EXPECT_EQ(columna.cuerpo, columna.interior->layout());
-    EXPECT_EQ(columna.cuerpo->count(), 0);
-    EXPECT_EQ(columna.cuerpo->contentsMargins(), QMargins(24, 16, 24, 32));
-    EXPECT_EQ(columna.cuerpo->spacing(), 16);
+    ASSERT_NE(columna.cuerpo(), nullptr);
+    EXPECT_EQ(columna.widget(), columna.interior());
+    EXPECT_EQ(columna.cuerpo(), columna.interior()->layout());
+    EXPECT_EQ(columna.cuerpo()->count(), 0);
+    EXPECT_EQ(columna.cuerpo()->contentsMargins(), QMargins(24, 16, 24, 32));
+    EXPECT_EQ(columna.cuerpo()->spacing(), 16);
     EXPECT_TRUE(columna.widgetResizable());
     EXPECT_EQ(columna.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(columna.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
@@ -65,12 +65,12 @@ TEST(Desplazable, ElContenidoLargoSeDesplazaSoloEnVertical) {
     for (int i = 0; i < 6; ++i) {
         auto* bloque = new QFrame;
         bloque->setMinimumHeight(60);
-        columna.cuerpo->addWidget(bloque);
+        columna.cuerpo()->addWidget(bloque);
     }
     columna.show();
     QApplication::processEvents();
     EXPECT_GT(columna.verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(columna.interior->width(), columna.viewport()->width());
+    EXPECT_EQ(columna.interior()->width(), columna.viewport()->width());
     EXPECT_FALSE(columna.horizontalScrollBar()->isVisible());
     columna.close();
 }
@@ -84,15 +84,15 @@ TEST(Desplazable, PonerMuestraElNuevoContenidoDesdeArribaYDestruyeElAnterior) {
     columna.verticalScrollBar()->setValue(columna.verticalScrollBar()->maximum());
     ASSERT_GT(columna.verticalScrollBar()->value(), 0);
 
-    QPointer<QWidget> anterior = columna.interior;
-    QPointer<QLayout> cuerpo_anterior = columna.cuerpo;
+    QPointer<QWidget> anterior = columna.interior();
+    QPointer<QLayout> cuerpo_anterior = columna.cuerpo();
     QWidget* nuevo = contenido_alto(12);
     columna.poner(nuevo);
     QApplication::processEvents();
     EXPECT_EQ(columna.verticalScrollBar()->value(), 0);
-    EXPECT_EQ(columna.interior, nuevo);
+    EXPECT_EQ(columna.interior(), nuevo);
     EXPECT_EQ(columna.widget(), nuevo);
-    EXPECT_EQ(columna.cuerpo, nuevo->layout());
+    EXPECT_EQ(columna.cuerpo(), nuevo->layout());
     EXPECT_EQ(nuevo->width(), columna.viewport()->width());
     borrar_pendientes();
     EXPECT_TRUE(anterior.isNull());
@@ -103,7 +103,7 @@ TEST(Desplazable, PonerMuestraElNuevoContenidoDesdeArribaYDestruyeElAnterior) {
 TEST(Desplazable, UnContenidoSinLayoutDejaElCuerpoVacio) {
     Desplazable columna;
     columna.poner(new QWidget);
-    EXPECT_EQ(columna.cuerpo, nullptr);
+    EXPECT_EQ(columna.cuerpo(), nullptr);
 }
 
 // The hub repaints its catalogue from a button of a card inside the old content: the button
@@ -111,7 +111,7 @@ TEST(Desplazable, UnContenidoSinLayoutDejaElCuerpoVacio) {
 TEST(Desplazable, PonerDesdeUnBotonDelContenidoAnteriorNoLoDestruyeMientrasCorre) {
     Desplazable columna;
     auto* boton = new QPushButton("Reinstalar");
-    columna.cuerpo->addWidget(boton);
+    columna.cuerpo()->addWidget(boton);
     QPointer<QPushButton> vigilado = boton;
     QString leido;
     QObject::connect(boton, &QPushButton::clicked, [&] {
@@ -128,7 +128,7 @@ TEST(Desplazable, PonerDesdeUnBotonDelContenidoAnteriorNoLoDestruyeMientrasCorre
 
 TEST(Desplazable, PonerSinContenidoFallaSinTocarLaColumna) {
     Desplazable columna;
-    QWidget* interior = columna.interior;
+    QWidget* interior = columna.interior();
     EXPECT_THROW(columna.poner(nullptr), std::invalid_argument);
     EXPECT_EQ(columna.widget(), interior);
 }

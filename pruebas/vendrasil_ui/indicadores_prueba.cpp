@@ -86,45 +86,45 @@ TEST(Cifra, NumeraSusObjetosYPintaSuMarcoConElRadioDeLaMarca) {
                   .arg(segunda.objectName()));
     EXPECT_EQ(segunda.layout()->contentsMargins(), QMargins(12, 8, 12, 8));
     EXPECT_EQ(segunda.layout()->spacing(), 0);
-    EXPECT_EQ(segunda.layout()->indexOf(segunda.valor), 0);
-    EXPECT_EQ(segunda.layout()->indexOf(segunda.leyenda), 1);
-    EXPECT_EQ(segunda.leyenda->property("rol"), QVariant("mini"));
-    EXPECT_TRUE(segunda.leyenda->wordWrap());
-    EXPECT_EQ(primera.valor->text(), "");
+    EXPECT_EQ(segunda.layout()->indexOf(segunda.valor()), 0);
+    EXPECT_EQ(segunda.layout()->indexOf(segunda.leyenda()), 1);
+    EXPECT_EQ(segunda.leyenda()->property("rol"), QVariant("mini"));
+    EXPECT_TRUE(segunda.leyenda()->wordWrap());
+    EXPECT_EQ(primera.valor()->text(), "");
 }
 
 TEST(Cifra, PonerMuestraLoQueRecibeSinTocarReglasNiCursor) {
     Cifra cifra(7, "Instaladas");
     cifra.setToolTip("Herramientas instaladas");
-    const QString reglas = cifra.valor->styleSheet() + cifra.leyenda->styleSheet();
-    EXPECT_EQ(cifra.valor->text(), "7");
+    const QString reglas = cifra.valor()->styleSheet() + cifra.leyenda()->styleSheet();
+    EXPECT_EQ(cifra.valor()->text(), "7");
     cifra.poner("?");
-    EXPECT_EQ(cifra.valor->text(), "?");
+    EXPECT_EQ(cifra.valor()->text(), "?");
     cifra.poner(12);
-    EXPECT_EQ(cifra.valor->text(), "12");
+    EXPECT_EQ(cifra.valor()->text(), "12");
     cifra.poner("\u2014");
-    EXPECT_EQ(cifra.valor->text(), "\u2014");
-    EXPECT_EQ(cifra.valor->styleSheet() + cifra.leyenda->styleSheet(), reglas);
+    EXPECT_EQ(cifra.valor()->text(), "\u2014");
+    EXPECT_EQ(cifra.valor()->styleSheet() + cifra.leyenda()->styleSheet(), reglas);
     EXPECT_EQ(cifra.toolTip(), "Herramientas instaladas");
     EXPECT_FALSE(cifra.testAttribute(Qt::WA_SetCursor));
 }
 
 TEST(Cifra, ElColorDelNumeroEsElAcentoSalvoQueSeDiga) {
     Cifra acento(3, "Pendientes");
-    EXPECT_TRUE(acento.valor->styleSheet().startsWith("color: #006666;"));
+    EXPECT_TRUE(acento.valor()->styleSheet().startsWith("color: #006666;"));
     Cifra aviso(3, "Pendientes", {.tono = "#90620B"});
-    EXPECT_TRUE(aviso.valor->styleSheet().startsWith("color: #90620B;"));
+    EXPECT_TRUE(aviso.valor()->styleSheet().startsWith("color: #90620B;"));
 }
 
 TEST(Cifra, NumeroYLeyendaSiguenAlTamanoDeLetra) {
     Cifra cifra(3, "Pendientes");
     const auto reglas = [&](int numero, int leyenda) {
-        EXPECT_EQ(cifra.valor->styleSheet(),
+        EXPECT_EQ(cifra.valor()->styleSheet(),
                   QString("color: #006666; background: transparent; border: none; font-family: "
                           "%1; font-size: %2pt; font-weight: 700;")
                       .arg(vendrasil_ui::escala::Fuente::pila_css(u"display"))
                       .arg(numero));
-        EXPECT_EQ(cifra.leyenda->styleSheet(),
+        EXPECT_EQ(cifra.leyenda()->styleSheet(),
                   QString("color: #595959; background: transparent; border: none; "
                           "font-size: %1pt;")
                       .arg(leyenda));
@@ -144,7 +144,7 @@ TEST(Cifra, SinOrdenLosClicsLleganAlPadre) {
     EXPECT_EQ(cifra->cursor().shape(), Qt::ArrowCursor);
     for (const auto boton : BOTONES_DEL_RATON) {
         enviar_raton(cifra, QEvent::MouseButtonRelease, boton);
-        enviar_raton(cifra->valor, QEvent::MouseButtonRelease, boton);
+        enviar_raton(cifra->valor(), QEvent::MouseButtonRelease, boton);
     }
     EXPECT_EQ(padre.soltadas, 6);
 }
@@ -159,7 +159,7 @@ TEST(Cifra, ConOrdenCadaBotonDelRatonLaLlamaUnaVezYElPadreNoRecibeNada) {
         const int antes = pulsaciones;
         enviar_raton(cifra, QEvent::MouseButtonRelease, boton);
         EXPECT_EQ(pulsaciones, antes + 1) << boton;
-        enviar_raton(cifra->leyenda, QEvent::MouseButtonRelease, boton);
+        enviar_raton(cifra->leyenda(), QEvent::MouseButtonRelease, boton);
         EXPECT_EQ(pulsaciones, antes + 2) << boton;
     }
     EXPECT_EQ(padre.soltadas, 0);

@@ -21,7 +21,7 @@ int numero_de(const QObject& objeto) {
 
 class TarjetaDeHerramienta : public Tarjeta {
   public:
-    TarjetaDeHerramienta() { cuerpo->addWidget(new QLabel("Catastro")); }
+    TarjetaDeHerramienta() { cuerpo()->addWidget(new QLabel("Catastro")); }
 };
 
 TEST(Marcos, CadaClaseNumeraSusObjetosConSuPropioContador) {
@@ -51,18 +51,18 @@ TEST(Marcos, LaCabeceraLlevaTituloEnCasoDeFraseYContextoEnTextoPlano) {
     EXPECT_EQ(cabecera.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(cabecera.layout()->contentsMargins(), QMargins(24, 16, 24, 16));
     EXPECT_EQ(cabecera.layout()->spacing(), 2);
-    EXPECT_EQ(cabecera.titulo->text(), "Visor de planos");
-    EXPECT_EQ(cabecera.titulo->property("rol"), QVariant("titulo-sobre-acento"));
-    EXPECT_EQ(cabecera.contexto->property("rol"), QVariant("sobre-acento-tenue"));
-    EXPECT_EQ(cabecera.contexto->textFormat(), Qt::PlainText);
-    EXPECT_FALSE(cabecera.contexto->wordWrap());
-    EXPECT_TRUE(cabecera.contexto->isVisibleTo(&cabecera));
-    EXPECT_EQ(cabecera.layout()->indexOf(cabecera.titulo), 0);
-    EXPECT_EQ(cabecera.layout()->indexOf(cabecera.contexto), 1);
+    EXPECT_EQ(cabecera.titulo()->text(), "Visor de planos");
+    EXPECT_EQ(cabecera.titulo()->property("rol"), QVariant("titulo-sobre-acento"));
+    EXPECT_EQ(cabecera.contexto()->property("rol"), QVariant("sobre-acento-tenue"));
+    EXPECT_EQ(cabecera.contexto()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(cabecera.contexto()->wordWrap());
+    EXPECT_TRUE(cabecera.contexto()->isVisibleTo(&cabecera));
+    EXPECT_EQ(cabecera.layout()->indexOf(cabecera.titulo()), 0);
+    EXPECT_EQ(cabecera.layout()->indexOf(cabecera.contexto()), 1);
 
     Cabecera sin_contexto("Ajustes");
-    EXPECT_TRUE(sin_contexto.contexto->text().isEmpty());
-    EXPECT_FALSE(sin_contexto.contexto->isVisibleTo(&sin_contexto));
+    EXPECT_TRUE(sin_contexto.contexto()->text().isEmpty());
+    EXPECT_FALSE(sin_contexto.contexto()->isVisibleTo(&sin_contexto));
 }
 
 TEST(Marcos, LaBandaPintaSuFondoYSoloConBordeArribaSiSeLePide) {
@@ -76,9 +76,9 @@ TEST(Marcos, LaBandaPintaSuFondoYSoloConBordeArribaSiSeLePide) {
     Banda oscura({.fondo = "#004C4C"});
     EXPECT_EQ(oscura.styleSheet(),
               QString("QFrame#%1 { background: #004C4C; }").arg(oscura.objectName()));
-    EXPECT_EQ(simple.layout(), simple.cuerpo);
-    EXPECT_EQ(simple.cuerpo->contentsMargins(), QMargins(24, 12, 24, 12));
-    EXPECT_EQ(simple.cuerpo->spacing(), 8);
+    EXPECT_EQ(simple.layout(), simple.cuerpo());
+    EXPECT_EQ(simple.cuerpo()->contentsMargins(), QMargins(24, 12, 24, 12));
+    EXPECT_EQ(simple.cuerpo()->spacing(), 8);
     EXPECT_EQ(simple.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(simple.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 }
@@ -92,7 +92,7 @@ TEST(Marcos, UnBotonEnLaBandaNoTomaElFondoDeLaBanda) {
     caja->addWidget(fuera);
     auto* banda = new Banda({.fondo = "#F4EAE9"});
     auto* dentro = new Boton("Exportar");
-    banda->cuerpo->addWidget(dentro);
+    banda->cuerpo()->addWidget(dentro);
     caja->addWidget(banda);
     ventana.resize(400, 140);
     caja->activate();
@@ -116,13 +116,13 @@ TEST(Marcos, LaTarjetaPoneSuTituloEnMayusculasSobreElCuerpo) {
     ASSERT_NE(titulo, nullptr);
     EXPECT_EQ(titulo->text(), "ACCIONES DE UBICACIÓN");
     EXPECT_EQ(titulo->property("rol"), QVariant("seccion"));
-    EXPECT_EQ(exterior->itemAt(1)->layout(), titulada.cuerpo);
-    EXPECT_EQ(titulada.cuerpo->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(titulada.cuerpo->spacing(), 8);
+    EXPECT_EQ(exterior->itemAt(1)->layout(), titulada.cuerpo());
+    EXPECT_EQ(titulada.cuerpo()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(titulada.cuerpo()->spacing(), 8);
 
     Tarjeta sin_titulo;
     ASSERT_EQ(sin_titulo.layout()->count(), 1);
-    EXPECT_EQ(sin_titulo.layout()->itemAt(0)->layout(), sin_titulo.cuerpo);
+    EXPECT_EQ(sin_titulo.layout()->itemAt(0)->layout(), sin_titulo.cuerpo());
     EXPECT_TRUE(sin_titulo.findChildren<QLabel*>().isEmpty());
 }
 

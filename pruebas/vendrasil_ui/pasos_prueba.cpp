@@ -151,6 +151,20 @@ TEST(Pasos, ElAnchoSaleDelTituloMasLargoYCreceConLaLetra) {
     EXPECT_EQ(largos.width(), ancho_esperado(largos, diez));
 }
 
+// Under the house sheet, built before it is ever shown, every title fits its row whole.
+TEST(Pasos, CadaTituloCabeEnSuFilaConLaHojaDeLaCasa) {
+    for (const double factor : {1.0, 2.5}) {
+        const pruebas::LetraTemporal letra(factor);
+        Pasos pasos(titulos());
+        pasos.marcar(1, 2);
+        pasos.layout()->activate();
+        for (const QLabel* fila : filas_de(pasos)) {
+            EXPECT_GE(fila->width(), fila->minimumSizeHint().width())
+                << factor << " " << fila->text().toStdString();
+        }
+    }
+}
+
 TEST(Pasos, SinTitulosNoHayFilasNiAnchoFijo) {
     Pasos vacio({});
     EXPECT_TRUE(filas_de(vacio).isEmpty());

@@ -38,14 +38,14 @@ QStringList columna_vista(const Tabla& tabla, int columna) {
 
 TEST(Tabla, SeMontaSobreSuModeloYUnProxyQueOrdenaPorValor) {
     Tabla tabla(columnas());
-    EXPECT_EQ(tabla.modelo->parent(), &tabla);
-    EXPECT_EQ(tabla.orden->parent(), &tabla);
-    EXPECT_EQ(tabla.orden->sourceModel(), tabla.modelo);
-    EXPECT_EQ(tabla.model(), tabla.orden);
-    EXPECT_EQ(tabla.orden->sortRole(), ROL_ORDEN);
-    EXPECT_EQ(tabla.orden->sortCaseSensitivity(), Qt::CaseInsensitive);
-    EXPECT_FALSE(tabla.orden->isSortLocaleAware());
-    EXPECT_TRUE(tabla.orden->dynamicSortFilter());
+    EXPECT_EQ(tabla.modelo()->parent(), &tabla);
+    EXPECT_EQ(tabla.orden()->parent(), &tabla);
+    EXPECT_EQ(tabla.orden()->sourceModel(), tabla.modelo());
+    EXPECT_EQ(tabla.model(), tabla.orden());
+    EXPECT_EQ(tabla.orden()->sortRole(), ROL_ORDEN);
+    EXPECT_EQ(tabla.orden()->sortCaseSensitivity(), Qt::CaseInsensitive);
+    EXPECT_FALSE(tabla.orden()->isSortLocaleAware());
+    EXPECT_TRUE(tabla.orden()->dynamicSortFilter());
     EXPECT_TRUE(tabla.isSortingEnabled());
     EXPECT_EQ(tabla.horizontalHeader()->sortIndicatorSection(), -1);
     EXPECT_TRUE(tabla.alternatingRowColors());
