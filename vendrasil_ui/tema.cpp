@@ -17,6 +17,7 @@
 #include <QTranslator>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "vendrasil_marca/manual.h"
@@ -315,6 +316,10 @@ QString seccion_menus() {
 
 int sitio_para_las_tildes(const QString& familia, double puntos) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return 0;
+    }
+    // A size that is no positive finite number draws no ink; Qt would measure another size.
+    if (!(puntos > 0.0 && std::isfinite(puntos))) {
         return 0;
     }
     QFont fuente(familia);

@@ -21,7 +21,8 @@ namespace vendrasil_ui::tema {
 [[nodiscard]] QString hoja_de_estilos();
 
 // How far, in whole pixels, the ink of the accented capitals of a family in bold at a size rises
-// above the font's ascent line; never negative. Without a GUI application, 0.
+// above the font's ascent line; never negative. Without a GUI application, or for a size that is
+// not a positive number, 0.
 [[nodiscard]] int sitio_para_las_tildes(const QString& familia, double puntos);
 
 // Installs Qt's own Spanish catalogue from the folder where Qt keeps its translations, so that the

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -266,6 +267,14 @@ TEST(SitioParaLasTildes, EsLoQueLaTintaSobrepasaElAscenso) {
     for (const auto& [tope, ascenso, esperado] :
          std::vector<Caso>{{-28, 23, 5}, {-23, 23, 0}, {-20, 23, 0}, {-40, 23, 17}, {0, 0, 0}}) {
         EXPECT_EQ(tema::detalle::desborde(tope, ascenso), esperado) << tope << " " << ascenso;
+    }
+}
+
+TEST(SitioParaLasTildes, UnTamanoSinTintaNoMideNada) {
+    // Qt would warn and measure its default size instead, or measure nonsense for not-a-number.
+    for (const double puntos : {0.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(tema::sitio_para_las_tildes(QStringLiteral("DejaVu Serif"), puntos), 0) << puntos;
     }
 }
 
