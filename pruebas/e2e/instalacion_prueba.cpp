@@ -366,12 +366,17 @@ TEST_F(Instalacion, ElSimuladorAtiendeLasOrdenesDeInnoSetup) {
 
 TEST_F(Instalacion, LaAutoactualizacionArrancaDesprendidaYSobreviveASuPadre) {
     const auto hub = entrada("hub", "9.0.0", "hub-nuevo.exe");
+    // A temporary folder with blanks in its name: the path must still arrive as one argument.
+    const auto con_blancos = casa_ / "Archivos temporales";
+    fs::create_directories(con_blancos);
+    const pruebas::VariableTemporal temp("TEMP", con_blancos.string());
     const auto padre =
         plataforma::ejecutar({VENDRASIL_ACTUALIZAR_Y_SALIR, hub["url"].get<std::string>(),
                               hub["sha256"].get<std::string>(), "9.0.0"},
                              {.limite = 60s, .capturar = true});
     ASSERT_EQ(padre.codigo, 0) << padre.errores;
     const fs::path bajado = padre.salida.substr(0, padre.salida.find('\n'));
+    EXPECT_EQ(bajado.parent_path().parent_path(), con_blancos);
     // The parent has ended; the installer is still in its delay.
     EXPECT_TRUE(corridas().empty());
     ASSERT_TRUE(llega([&] { return !corridas().empty(); }, 30s))
