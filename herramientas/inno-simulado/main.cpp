@@ -38,13 +38,16 @@ constexpr const char* RAMA_DE_DESINSTALACION =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::vector<int> descriptores_abiertos() {
+    const fs::path propia = fs::path("/proc") / std::to_string(::getpid()) / "fd";
     std::vector<int> abiertos;
     for (const auto& entrada : fs::directory_iterator("/proc/self/fd")) {
-        abiertos.push_back(std::stoi(entrada.path().filename().string()));
+        std::error_code error;
+        // The listing holds a descriptor of its own while it runs.
+        if (fs::read_symlink(entrada.path(), error) != propia) {
+            abiertos.push_back(std::stoi(entrada.path().filename().string()));
+        }
     }
     std::sort(abiertos.begin(), abiertos.end());
-    // The listing itself held one descriptor open while it ran.
-    abiertos.pop_back();
     return abiertos;
 }
 
