@@ -10,6 +10,13 @@
 
 namespace pruebas {
 
+void sin_proxies() {
+    for (const char* nombre :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        ::unsetenv(nombre);
+    }
+}
+
 CarpetaTemporal::CarpetaTemporal() {
     std::string plantilla = (plataforma::carpeta_temporal() / "vendrasil-prueba-XXXXXX").string();
     if (::mkdtemp(plantilla.data()) == nullptr) {

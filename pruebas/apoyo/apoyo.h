@@ -36,6 +36,10 @@ class VariableTemporal {
     std::optional<std::string> anterior_;
 };
 
+// The loopback servers of the tests are reached directly: drops the proxy variables of the
+// user's environment for the whole test program and everything it starts. Called by the mains.
+void sin_proxies();
+
 // Whole-file helpers for fixtures.
 [[nodiscard]] std::string leer_archivo(const std::filesystem::path& ruta);
 void escribir_archivo(const std::filesystem::path& ruta, const std::string& contenido);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdlib>
 
+#include "pruebas/apoyo/apoyo.h"
+
 namespace {
 
 void mensaje_de_qt(QtMsgType tipo, const QMessageLogContext& /*contexto*/, const QString& texto) {
@@ -18,6 +20,7 @@ void mensaje_de_qt(QtMsgType tipo, const QMessageLogContext& /*contexto*/, const
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    pruebas::sin_proxies();
     testing::InitGoogleTest(&argc, argv);
     QApplication aplicacion(argc, argv);
     qInstallMessageHandler(mensaje_de_qt);

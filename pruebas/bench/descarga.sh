@@ -6,6 +6,8 @@
 #
 #   pruebas/bench/descarga.sh [CARPETA_DE_COMPILACION]   (default: build/normal)
 set -euo pipefail
+# The loopback server is reached directly, whatever proxy the user's environment names.
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bin=${1:-$raiz/build/normal}/bin
 for programa in servidor-https-prueba medir_descarga; do

@@ -4,3 +4,13 @@ foreach(programa pruebas_vendrasil_comun pruebas_hub_nucleo)
         target_link_libraries(${programa} PRIVATE servidor_https_prueba)
     endif()
 endforeach()
+# A proxy in the user's environment must not take the tests' loopback traffic.
+if(TARGET pruebas_vendrasil_comun)
+    set(proxy_muerto http://127.0.0.1:9)
+    add_test(NAME red_sin_pasar_por_el_proxy_del_entorno
+             COMMAND pruebas_vendrasil_comun
+                     --gtest_filter=Https.LeeElManifiestoEnteroYSigueRedireccionesHttps)
+    set_tests_properties(red_sin_pasar_por_el_proxy_del_entorno PROPERTIES
+        LABELS unidad TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+        ENVIRONMENT "https_proxy=${proxy_muerto};HTTPS_PROXY=${proxy_muerto};ALL_PROXY=${proxy_muerto}")
+endif()

@@ -4,6 +4,8 @@
 # when its lifetime is over or on SIGTERM.
 #   servidor_https_prueba.sh RUTA_DEL_SERVIDOR
 set -euo pipefail
+# The loopback server is reached directly, whatever proxy the user's environment names.
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY
 servidor_bin=$1
 trabajo=$(mktemp -d)
 pid=""
