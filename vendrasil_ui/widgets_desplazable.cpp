@@ -39,7 +39,7 @@ void Desplazable::poner(QWidget* contenido) {
     cuerpo_ = contenido->layout();
     setWidget(contenido);
     verticalScrollBar()->setValue(0);
-    if (anterior != nullptr) {
+    if (anterior != nullptr && anterior != contenido) {
         // Kept as a hidden child until deleted, so it cannot outlive the column.
         anterior->setParent(this);
         anterior->hide();

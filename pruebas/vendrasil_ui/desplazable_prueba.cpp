@@ -126,6 +126,15 @@ TEST(Desplazable, PonerDesdeUnBotonDelContenidoAnteriorNoLoDestruyeMientrasCorre
     EXPECT_TRUE(vigilado.isNull());
 }
 
+TEST(Desplazable, PonerElMismoContenidoLoConserva) {
+    Desplazable columna;
+    QPointer<QWidget> interior = columna.interior();
+    columna.poner(columna.interior());
+    borrar_pendientes();
+    ASSERT_FALSE(interior.isNull());
+    EXPECT_EQ(columna.widget(), interior.data());
+}
+
 TEST(Desplazable, PonerSinContenidoFallaSinTocarLaColumna) {
     Desplazable columna;
     QWidget* interior = columna.interior();
