@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -223,20 +224,43 @@ class ClaveEnArchivos final : public Clave {
     }
 
     [[nodiscard]] Valor valor(std::string_view nombre) const override {
-        const std::string que = unir(ruta_, std::string(nombre));
-        if (!valores_) {
-            valores_ = leer_valores(carpeta_, ruta_);
+        std::error_code error;
+        auto leido = valor(nombre, error);
+        if (!leido) {
+            throw std::system_error(error, unir(ruta_, std::string(nombre)));
         }
-        const std::string buscado = detalle::plegar(nombre);
-        for (const auto& [guardado, dato] : valores_->items()) {
-            if (detalle::plegar(guardado) == buscado) {
-                return valor_guardado(dato, que);
+        return std::move(*leido);
+    }
+
+    [[nodiscard]] std::optional<Valor> valor(std::string_view nombre,
+                                             std::error_code& error) const override {
+        error.clear();
+        try {
+            const auto& indice = valores();
+            if (const auto it = indice.find(detalle::plegar(nombre)); it != indice.end()) {
+                return valor_guardado(it->second, unir(ruta_, std::string(nombre)));
             }
+            error = error_windows(NO_ENCONTRADO);
+        } catch (const std::system_error& fallo) {
+            error = fallo.code();
         }
-        detalle::fallar(NO_ENCONTRADO, que);
+        return std::nullopt;
     }
 
   private:
+    // The key's values by folded name, read once per open key.
+    const std::map<std::string, json>& valores() const {
+        if (!valores_) {
+            json leidos = leer_valores(carpeta_, ruta_);
+            std::map<std::string, json> indice;
+            for (auto& [nombre, dato] : leidos.items()) {
+                indice.emplace(detalle::plegar(nombre), std::move(dato));
+            }
+            valores_ = std::move(indice);
+        }
+        return *valores_;
+    }
+
     // The sub-keys are listed once per open key: enumerating by index then costs nothing more,
     // and, as on Windows, keys added while a walk runs may be missed.
     const std::vector<std::string>& subclaves() const {
@@ -249,7 +273,7 @@ class ClaveEnArchivos final : public Clave {
     fs::path carpeta_;
     std::string ruta_;
     mutable std::optional<std::vector<std::string>> subclaves_;
-    mutable std::optional<json> valores_;
+    mutable std::optional<std::map<std::string, json>> valores_;
 };
 
 }  // namespace

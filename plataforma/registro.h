@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -84,6 +85,11 @@ class Clave {
 
     // The value of that name; NO_ENCONTRADO when the key has none.
     [[nodiscard]] virtual Valor valor(std::string_view nombre) const = 0;
+
+    // The same, telling a failure by `error` and none instead of raising: a walk over the
+    // uninstall keys asks for many values that are not there.
+    [[nodiscard]] virtual std::optional<Valor> valor(std::string_view nombre,
+                                                     std::error_code& error) const = 0;
 };
 
 // A registry to read from.

@@ -1,6 +1,7 @@
 #include "plataforma/registro_en_memoria.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace plataforma::registro {
@@ -32,11 +33,14 @@ struct RegistroEnMemoria::Estado {
         return raiz == Raiz::usuario_actual ? usuario_actual : maquina_local;
     }
 
-    void quizas_fallar(Operacion operacion, std::string_view clave, std::string_view detalle) {
-        if (!fallo) {
-            return;
-        }
-        if (const int codigo = fallo(operacion, clave, detalle); codigo != 0) {
+    // The Windows code this operation is to fail with; 0 lets it run.
+    int fallo_pedido(Operacion operacion, std::string_view clave, std::string_view detalle) const {
+        return fallo ? fallo(operacion, clave, detalle) : 0;
+    }
+
+    void quizas_fallar(Operacion operacion, std::string_view clave,
+                       std::string_view detalle) const {
+        if (const int codigo = fallo_pedido(operacion, clave, detalle); codigo != 0) {
             detalle::fallar(codigo, detalle.empty() ? std::string(clave) : unir(clave, detalle));
         }
     }
@@ -106,13 +110,27 @@ class ClaveEnMemoria final : public Clave {
     }
 
     [[nodiscard]] Valor valor(std::string_view nombre) const override {
-        estado_->quizas_fallar(Operacion::leer_valor, ruta_, nombre);
-        const auto& valores = nodo().valores;
-        const auto it = valores.find(detalle::plegar(nombre));
-        if (it == valores.end()) {
-            detalle::fallar(NO_ENCONTRADO, unir(ruta_, nombre));
+        std::error_code error;
+        auto leido = valor(nombre, error);
+        if (!leido) {
+            throw std::system_error(error, unir(ruta_, nombre));
         }
-        return it->second.second;
+        return std::move(*leido);
+    }
+
+    [[nodiscard]] std::optional<Valor> valor(std::string_view nombre,
+                                             std::error_code& error) const override {
+        error.clear();
+        int codigo = estado_->fallo_pedido(Operacion::leer_valor, ruta_, nombre);
+        const Nodo* nodo = estado_->buscar(raiz_, nombres_);
+        if (codigo == 0 && nodo != nullptr) {
+            if (const auto it = nodo->valores.find(detalle::plegar(nombre));
+                it != nodo->valores.end()) {
+                return it->second.second;
+            }
+        }
+        error = error_windows(codigo != 0 ? codigo : NO_ENCONTRADO);
+        return std::nullopt;
     }
 
   private:

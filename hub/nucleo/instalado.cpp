@@ -18,16 +18,15 @@ namespace {
 // One value as text: strings up to their first null character, numbers in decimal, trimmed.
 // A failure of the system, an absent value included, gives the empty text.
 std::string valor(const reg::Clave& entrada, std::string_view nombre) {
-    reg::Valor leido;
-    try {
-        leido = entrada.valor(nombre);
-    } catch (const std::system_error&) {
+    std::error_code error;
+    const auto leido = entrada.valor(nombre, error);
+    if (!leido) {
         return {};
     }
-    if (leido.tipo == reg::Tipo::dword || leido.tipo == reg::Tipo::qword) {
-        return std::to_string(leido.numero);
+    if (leido->tipo == reg::Tipo::dword || leido->tipo == reg::Tipo::qword) {
+        return std::to_string(leido->numero);
     }
-    const std::string_view dato(leido.texto);
+    const std::string_view dato(leido->texto);
     return texto::recortado(dato.substr(0, dato.find('\0')));
 }
 

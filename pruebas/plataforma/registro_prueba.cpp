@@ -92,6 +92,12 @@ TEST_P(Registro, LoQueFaltaEsNoEncontrado) {
     for (std::size_t i = 0; i < casos.size(); ++i) {
         EXPECT_EQ(codigo_de_fallo(casos[i]), reg::NO_ENCONTRADO) << "caso " << i;
     }
+    const auto clave = registro().abrir(Raiz::usuario_actual, R"(Software\A)");
+    std::error_code error;
+    EXPECT_EQ(clave->valor("Y", error), std::nullopt);
+    EXPECT_EQ(error, reg::error_windows(reg::NO_ENCONTRADO));
+    EXPECT_EQ(clave->valor("x", error), Valor::dword(1));
+    EXPECT_FALSE(error);
 }
 
 TEST_P(Registro, ReemplazaElValorDelMismoNombreYConservaLosDemas) {
@@ -222,6 +228,10 @@ TEST(RegistroEnMemoria, FallaLaOperacionPedidaYCierraCadaClave) {
         EXPECT_EQ(codigo_de_fallo(caso.accion), reg::ACCESO_DENEGADO) << caso.clave;
         EXPECT_EQ(registro.claves_abiertas(), 0);
     }
+    std::error_code error;
+    EXPECT_EQ(registro.abrir(Raiz::usuario_actual, R"(Software\A)")->valor("X", error),
+              std::nullopt);
+    EXPECT_EQ(error, reg::error_windows(reg::ACCESO_DENEGADO));
     registro.fallar_cuando({});
     EXPECT_EQ(codigo_de_fallo(casos[2].accion), 0);
 }
