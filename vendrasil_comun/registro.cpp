@@ -41,12 +41,13 @@ constexpr std::array<std::string_view, 10> ARCHIVOS_DEL_PROGRAMA = {"datos.json"
 constexpr std::array<std::string_view, 2> EXTENSIONES_DE_FUENTES = {".cpp", ".h"};
 
 // A drive path (a letter, a colon, a separator), a network path (two backslashes), or an
-// absolute path of this platform (a slash or "~/" at the start of a word); each runs to the end
+// absolute path of this platform (a slash or "~/" at the start of a word, or after an opening
+// bracket, a quotation mark of any kind or a separator such as "=" or ":"); each runs to the end
 // of the line or to the next quote, angle bracket or vertical bar.
 const QRegularExpression& patron_de_ruta() {
     thread_local const QRegularExpression patron(
         QStringLiteral(
-            R"((?:[A-Za-z]:[\\/]|\\\\|(?<![^\s"'(\[=,;<>|])(?:~/|/(?=[^\s"'<>|])))[^\r\n"'<>|]*)"),
+            R"((?:[A-Za-z]:[\\/]|\\\\|(?<![^\s"'`=,;:<>|\p{Ps}\p{Pi}\p{Pf}])(?:~/|/(?=[^\s"'<>|])))[^\r\n"'<>|]*)"),
         QRegularExpression::UseUnicodePropertiesOption);
     return patron;
 }

@@ -77,6 +77,13 @@ TEST(FiltroDePrivacidad, RutasDeEstaPlataforma) {
         {"Proporción 3/4 en km/h", "Proporción 3/4 en km/h"},
         {"dividir 10 / 2", "dividir 10 / 2"},
         {"opcion=/\\\\servidor\\x.txt", "opcion=(archivo .txt omitido)"},
+        // However the path is set off from the words around it, the client's name goes.
+        {"Abriendo «/home/ana/Pérez/plano.dwg» ya", "Abriendo «(carpeta omitida)"},
+        {"Abriendo “/home/ana/Pérez”", "Abriendo “(carpeta omitida)"},
+        {"Abriendo `/home/ana/Pérez/x.txt`", "Abriendo `(carpeta omitida)"},
+        {"Datos {/home/ana/Pérez/x.txt}", "Datos {(carpeta omitida)"},
+        {"Copia 2:/home/ana/Pérez/x.txt", "Copia 2:(archivo .txt omitido)"},
+        {"Margen +/- 0.5 m", "Margen +/- 0.5 m"},
     });
 }
 
