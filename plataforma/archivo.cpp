@@ -42,8 +42,10 @@ void exigir_propio(int fd, const std::filesystem::path& ruta) {
     }
 }
 
+// Without O_NONBLOCK a pipe that another user put in the file's place would hold the open
+// until someone writes to it; a regular file ignores the flag.
 int banderas_de(ModoDeAnexo modo) {
-    return modo.solo_propio ? O_NOFOLLOW : 0;
+    return modo.solo_propio ? O_NOFOLLOW | O_NONBLOCK : 0;
 }
 
 }  // namespace
