@@ -96,14 +96,20 @@ std::vector<QString> lineas_de(const QString& texto) {
     return lineas;
 }
 
-std::string leer_log() {
+struct Lugar {
+    std::filesystem::path ruta;
+    plataforma::ModoDeAnexo modo;
+};
+
+// The first candidate that exists as a regular file.
+std::optional<Lugar> lugar_existente() {
     const auto candidatas = detalle::candidatas();
     for (std::size_t i = 0; i < candidatas.size(); ++i) {
         if (es_archivo_regular(candidatas.at(i), modo_de(i))) {
-            return plataforma::Archivo::para_leer(candidatas.at(i), modo_de(i)).leer_todo();
+            return Lugar{candidatas.at(i), modo_de(i)};
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -178,11 +184,8 @@ void anotar_error(std::string_view contexto, const std::exception_ptr& excepcion
 
 std::optional<std::filesystem::path> ruta() noexcept {
     try {
-        const auto candidatas = detalle::candidatas();
-        for (std::size_t i = 0; i < candidatas.size(); ++i) {
-            if (es_archivo_regular(candidatas.at(i), modo_de(i))) {
-                return candidatas.at(i);
-            }
+        if (auto lugar = lugar_existente()) {
+            return std::move(lugar->ruta);
         }
     } catch (...) {
         // No place can be told: there is no log to point at.
@@ -195,7 +198,11 @@ std::string ultimas(int lineas) noexcept {
         std::string bytes;
         {
             const std::lock_guard bloqueo(cerrojo());
-            bytes = leer_log();
+            const auto lugar = lugar_existente();
+            if (!lugar) {
+                return {};
+            }
+            bytes = plataforma::Archivo::para_leer(lugar->ruta, lugar->modo).leer_todo();
         }
         const auto todas = lineas_de(QString::fromUtf8(bytes.data(), std::ssize(bytes)));
         const auto total = std::ssize(todas);
