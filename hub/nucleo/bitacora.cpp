@@ -8,6 +8,7 @@
 #include "plataforma/entorno.h"
 #include "plataforma/texto_plano.h"
 #include "vendrasil_comun/errores.h"
+#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::bitacora {
 namespace {
@@ -204,7 +205,10 @@ std::string ultimas(int lineas) noexcept {
             }
             bytes = plataforma::Archivo::para_leer(lugar->ruta, lugar->modo).leer_todo();
         }
-        const auto todas = lineas_de(QString::fromUtf8(bytes.data(), std::ssize(bytes)));
+        // Each ill-formed sequence becomes one U+FFFD, a character cut in two included.
+        const std::string texto_valido = vendrasil_comun::utf8::reparado(bytes);
+        const auto todas =
+            lineas_de(QString::fromUtf8(texto_valido.data(), std::ssize(texto_valido)));
         const auto total = std::ssize(todas);
         const auto desde = lineas > 0 ? std::max<std::ptrdiff_t>(0, total - lineas)
                                       : std::min<std::ptrdiff_t>(total, -std::ptrdiff_t{lineas});

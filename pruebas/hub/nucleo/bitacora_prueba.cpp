@@ -255,6 +255,7 @@ TEST_F(Bitacora, UltimasLineas) {
          "c",
          2, "b\nc"},
         {"mal \xFF byte\r\n", 1, "mal \xEF\xBF\xBD byte"},
+        {"corte \xE2\x80\r\n\x80\xA8tras", 2, "corte \xEF\xBF\xBD\n\xEF\xBF\xBD\xEF\xBF\xBDtras"},
         {"1\n2\n3\n", 0, "1\n2\n3"},
         {"1\n2\n3\n", -1, "2\n3"},
         {"", 40, ""},
