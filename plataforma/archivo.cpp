@@ -31,13 +31,14 @@ int abrir(const std::filesystem::path& ruta, int banderas, mode_t permisos) {
     return fd;
 }
 
-// A file that another user placed in a shared folder is not ours to write or show.
+// A file that another user placed in a shared folder is not ours to write or show, and neither
+// is a second name of one of our files elsewhere (a hard link), which a trim would cut in half.
 void exigir_propio(int fd, const std::filesystem::path& ruta) {
     struct stat estado {};
     if (::fstat(fd, &estado) != 0) {
         fallar("no se pudo consultar", ruta);
     }
-    if (!S_ISREG(estado.st_mode) || estado.st_uid != ::geteuid()) {
+    if (!S_ISREG(estado.st_mode) || estado.st_uid != ::geteuid() || estado.st_nlink != 1) {
         fallar(EPERM, "no es un archivo propio:", ruta);
     }
 }

@@ -10,7 +10,7 @@ namespace plataforma {
 // How a log file is opened for appending.
 struct ModoDeAnexo {
     // A file in a folder that other users can write to: the last component must not be a link,
-    // and a file that another user created there is refused.
+    // and a file that another user created there, or that has a second name, is refused.
     bool solo_propio = false;
 };
 

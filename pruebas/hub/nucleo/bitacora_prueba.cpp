@@ -154,6 +154,11 @@ TEST_F(Bitacora, LaReservaNoSigueEnlacesNiEscribeArchivosAjenos) {
     EXPECT_EQ(bitacora::ruta(), std::nullopt);
 
     fs::remove(de_reserva);
+    fs::create_hard_link(ajeno, de_reserva);
+    bitacora::anotar("secreto");
+    EXPECT_EQ(leer_archivo(ajeno), "intacto");
+
+    fs::remove(de_reserva);
     escribir_archivo(de_reserva, "de otro\n");
     if (::geteuid() != 0) {
         GTEST_SKIP() << "solo root puede dar el archivo a otro usuario";
