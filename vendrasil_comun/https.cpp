@@ -50,6 +50,33 @@ bool empieza_sin_mayusculas(std::string_view texto, std::string_view prefijo) {
            });
 }
 
+std::string_view sin_blancos(std::string_view texto) {
+    const auto inicio = texto.find_first_not_of(" \t\r\n");
+    if (inicio == std::string_view::npos) {
+        return {};
+    }
+    return texto.substr(inicio, texto.find_last_not_of(" \t\r\n") - inicio + 1);
+}
+
+// The request asks for no transfer coding, so chunked is the only one a server may use. The HTTP
+// client would undo any other (gzip, deflate...) by itself, and while the reader pauses the
+// transfer, a few compressed bytes could swell into any amount of memory.
+constexpr std::string_view CHUNKED = "chunked";
+
+bool solo_troceada(std::string_view codificaciones) {
+    for (;;) {
+        const auto coma = codificaciones.find(',');
+        const auto una = sin_blancos(codificaciones.substr(0, coma));
+        if (una.size() != CHUNKED.size() || !empieza_sin_mayusculas(una, CHUNKED)) {
+            return false;
+        }
+        if (coma == std::string_view::npos) {
+            return true;
+        }
+        codificaciones.remove_prefix(coma + 1);
+    }
+}
+
 enum class Clase { tiempo, verificacion, tls, conexion };
 
 // A receive error inside the TLS layer names an OpenSSL routine; a TLS stream that just stops
@@ -165,6 +192,8 @@ struct Respuesta::Transferencia {
     bool pausada = false;
     bool terminada = false;
     CURLcode resultado = CURLE_OK;
+    // Why the response was refused before its body, when it was.
+    std::string rechazo;
     bool cabeceras_finales = false;
     bool bloque_con_destino = false;
     long estado = 0;
@@ -242,6 +271,12 @@ std::size_t Respuesta::Transferencia::al_recibir_cabecera(char* datos, std::size
         t.bloque_con_destino = false;
     } else if (empieza_sin_mayusculas(linea, "location:")) {
         t.bloque_con_destino = true;
+    } else if (constexpr std::string_view CODIFICACION = "transfer-encoding:";
+               empieza_sin_mayusculas(linea, CODIFICACION) &&
+               !solo_troceada(linea.substr(CODIFICACION.size()))) {
+        t.rechazo = "el servidor aplicó a la respuesta una codificación que no se pidió (" +
+                    std::string(sin_blancos(linea.substr(CODIFICACION.size()))) + ")";
+        return 0;
     } else if (linea == "\r\n" || linea == "\n") {
         long codigo = 0;
         curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &codigo);
@@ -320,6 +355,9 @@ std::string Respuesta::Transferencia::tomar(std::size_t maximo) {
 }
 
 void Respuesta::Transferencia::fallar(bool leyendo) const {
+    if (!rechazo.empty()) {
+        throw ErrorDeConexion(url, rechazo);
+    }
     const std::string texto = detalle[0] != '\0' ? detalle.data() : curl_easy_strerror(resultado);
     switch (clase_de(resultado, texto)) {
         case Clase::tiempo:

@@ -237,6 +237,12 @@ class Atencion {
         if (ruta == "/lento") {
             return enviar_lento();
         }
+        if (ruta == "/troceado") {
+            return enviar_troceado(opciones_.manifiesto ? opciones_.manifiesto() : std::string());
+        }
+        if (ruta == "/comprimido") {
+            return enviar_comprimido();
+        }
         if (ruta == "/a-http") {
             return redirigir("http://127.0.0.1:" + std::to_string(puerto_) + "/manifiesto");
         }
@@ -283,6 +289,33 @@ class Atencion {
             }
         }
         return true;
+    }
+
+    // `texto` in (at most) two chunks, under the transfer codings `codificaciones`.
+    bool enviar_troceado(std::string_view texto, std::string_view codificaciones = "chunked") {
+        std::string respuesta =
+            "HTTP/1.1 200 Estado\r\nTransfer-Encoding: " + std::string(codificaciones) +
+            "\r\nConnection: close\r\n\r\n";
+        const auto mitad = texto.size() / 2;
+        for (const auto trozo : {texto.substr(0, mitad), texto.substr(mitad)}) {
+            if (!trozo.empty()) {
+                std::array<char, 16> largo{};
+                const auto fin = std::to_chars(largo.begin(), largo.end(), trozo.size(), 16).ptr;
+                respuesta.append(largo.begin(), fin).append("\r\n").append(trozo).append("\r\n");
+            }
+        }
+        return enviar(respuesta + "0\r\n\r\n");
+    }
+
+    // The text "comprimido" in gzip.
+    bool enviar_comprimido() {
+        constexpr std::array<unsigned char, 30> GZIP{0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                     0x02, 0x03, 0x4b, 0xce, 0xcf, 0x2d, 0x28, 0xca,
+                                                     0xcc, 0xcd, 0x4c, 0xc9, 0x07, 0x00, 0xdc, 0x48,
+                                                     0x18, 0x7d, 0x0a, 0x00, 0x00, 0x00};
+        return enviar_troceado(
+            std::string_view(reinterpret_cast<const char*>(GZIP.data()), GZIP.size()),
+            "gzip, chunked");
     }
 
     bool redirigir(const std::string& destino) {

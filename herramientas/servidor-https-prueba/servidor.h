@@ -20,6 +20,8 @@
 //   /corto             fewer bytes than announced, then an orderly close
 //   /basura            headers, then bytes that are not TLS on the raw socket
 //   /lento             a body that trickles in small pieces, each well within a short time-out
+//   /troceado          the manifest text in two chunks (transfer coding chunked)
+//   /comprimido        a body in the transfer coding gzip, which no client asked for
 //   /a-http            a redirection to an http:// address of this server
 //   /redirige/RESTO    a redirection to https://127.0.0.1:PUERTO/RESTO
 // It listens on three ports: one with a certificate for 127.0.0.1 and localhost issued by the

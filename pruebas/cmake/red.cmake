@@ -9,7 +9,7 @@ if(TARGET pruebas_vendrasil_comun)
     set(proxy_muerto http://127.0.0.1:9)
     add_test(NAME red_sin_pasar_por_el_proxy_del_entorno
              COMMAND pruebas_vendrasil_comun
-                     --gtest_filter=Https.LeeElManifiestoEnteroYSigueRedireccionesHttps)
+                     --gtest_filter=Https.LeeElManifiestoEnteroTroceadoOTrasRedireccionesHttps)
     set_tests_properties(red_sin_pasar_por_el_proxy_del_entorno PROPERTIES
         LABELS unidad TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
         ENVIRONMENT "https_proxy=${proxy_muerto};HTTPS_PROXY=${proxy_muerto};ALL_PROXY=${proxy_muerto}")

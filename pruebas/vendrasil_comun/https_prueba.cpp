@@ -53,8 +53,8 @@ TEST_F(Https, EntregaElCuerpoComoLlegaEnPiezasDeComoMuchoLoPedido) {
     EXPECT_EQ(respuesta.leer(PIEZA), "");
 }
 
-TEST_F(Https, LeeElManifiestoEnteroYSigueRedireccionesHttps) {
-    for (const auto* ruta : {"/manifiesto", "/redirige/manifiesto"}) {
+TEST_F(Https, LeeElManifiestoEnteroTroceadoOTrasRedireccionesHttps) {
+    for (const auto* ruta : {"/manifiesto", "/redirige/manifiesto", "/troceado"}) {
         SCOPED_TRACE(ruta);
         auto respuesta = red_.abrir(ruta);
         EXPECT_EQ(respuesta.leer_todo(), R"({"contenido":{},"firma":""})");
@@ -132,6 +132,13 @@ TEST_F(Https, CadaFalloLlegaConSuClase) {
          [](const std::exception& e) {
              es_conexion_sin_tls(e);
              EXPECT_NE(std::string(e.what()).find("solo se admiten direcciones https"),
+                       std::string::npos)
+                 << e.what();
+         }},
+        {"/comprimido", Certificado::valido, true,
+         [](const std::exception& e) {
+             es_conexion_sin_tls(e);
+             EXPECT_NE(std::string(e.what()).find("codificación que no se pidió (gzip, chunked)"),
                        std::string::npos)
                  << e.what();
          }},
