@@ -136,17 +136,17 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
     Resumen resumen;
     try {
         bajar(abrir_url, publicada.url, ruta, resumen);
+        const auto llegado = resumen.hexadecimal();
+        if (llegado != publicada.sha256) {
+            throw NoSeInstalo("lo que se bajó no es lo que el manifiesto dice: se esperaba " +
+                              primeros(publicada.sha256, CARACTERES_CITADOS) + "… y llegó " +
+                              primeros(llegado, CARACTERES_CITADOS) + "…. No se ejecuta.");
+        }
     } catch (...) {
-        // A failure to remove the partial file is what the caller gets instead.
+        // Nothing refused or half-written stays; a failure to remove it is what the caller gets
+        // instead.
         std::filesystem::remove(ruta);
         throw;
-    }
-    const auto llegado = resumen.hexadecimal();
-    if (llegado != publicada.sha256) {
-        std::filesystem::remove(ruta);
-        throw NoSeInstalo("lo que se bajó no es lo que el manifiesto dice: se esperaba " +
-                          primeros(publicada.sha256, CARACTERES_CITADOS) + "… y llegó " +
-                          primeros(llegado, CARACTERES_CITADOS) + "…. No se ejecuta.");
     }
     return ruta;
 }
