@@ -204,7 +204,13 @@ TEST_F(Https, UnServidorQueNoNegociaAgotaLaEsperaDeConexion) {
 
 TEST_F(Https, RechazaLoQueNoEsHttpsYLasDireccionesRotas) {
     const int cerrado = PuertoMudo().puerto();
+    // Each step redirects to the rest of the path: one redirection more than are followed.
+    std::string cadena;
+    for (int i = 0; i < 11; ++i) {
+        cadena += "/redirige";
+    }
     const std::vector<std::pair<std::string, std::string>> casos{
+        {red_.url(cadena + "/manifiesto"), "demasiadas redirecciones"},
         {"http" + red_.url("/manifiesto").substr(5), "solo se admiten direcciones https"},
         {"ftp://127.0.0.1/", "solo se admiten direcciones https"},
         {"https://127.0.0.1:" + std::to_string(cerrado) + "/", "no acepta la conexión"},
