@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <filesystem>
 #include <functional>
@@ -9,6 +8,7 @@
 #include "hub/nucleo/instalador.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/red_de_prueba.h"
+#include "pruebas/hub/nucleo/instalacion_apoyo.h"
 
 namespace {
 
@@ -16,23 +16,11 @@ namespace fs = std::filesystem;
 namespace https = vendrasil_comun::https;
 namespace instalador = hub::nucleo::instalador;
 using hub::nucleo::manifiesto::Publicada;
+using pruebas::instalacion::sha256;
 using servidor_https_prueba::Certificado;
 
 constexpr const char* SHA_DE_NADA =
     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-
-std::string sha256(const std::string& bytes) {
-    unsigned char digesto[EVP_MAX_MD_SIZE];
-    unsigned int largo = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digesto, &largo, EVP_sha256(), nullptr);
-    std::string texto;
-    for (unsigned int i = 0; i < largo; ++i) {
-        constexpr const char* CIFRAS = "0123456789abcdef";
-        texto += CIFRAS[digesto[i] >> 4U];
-        texto += CIFRAS[digesto[i] & 0x0FU];
-    }
-    return texto;
-}
 
 bool vacia(const fs::path& carpeta) {
     return fs::is_directory(carpeta) && fs::is_empty(carpeta);
