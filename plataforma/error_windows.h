@@ -17,6 +17,7 @@ inline constexpr int ERROR_DEMASIADOS_ABIERTOS = 4;  // ERROR_TOO_MANY_OPEN_FILE
 inline constexpr int ERROR_ACCESO_DENEGADO = registro::ACCESO_DENEGADO;  // ERROR_ACCESS_DENIED
 inline constexpr int ERROR_SIN_MEMORIA = 8;                              // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr int ERROR_FALLO_GENERAL = 31;                           // ERROR_GEN_FAILURE
+inline constexpr int ERROR_FIN_DE_ARCHIVO = 38;                          // ERROR_HANDLE_EOF
 inline constexpr int ERROR_NO_ES_EJECUTABLE = 193;                       // ERROR_BAD_EXE_FORMAT
 
 // The Windows code closest to an errno value.

@@ -3,45 +3,60 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "plataforma/archivo_mapeado.h"
+#include "plataforma/archivo_de_lectura.h"
 
 // The resources of a Windows executable (PE32 or PE32+), read as data: nothing of the file runs.
 // Every offset, size and count is checked against the file; what does not fit reads as absent.
+// Only the pieces looked at are read, so a large installer costs a few small reads, and a
+// directory that many entries share is read once per entry, never once per pair of entries.
 namespace plataforma::recursos_pe {
-
-using Bytes = std::span<const std::byte>;
 
 // A resource name: an integer id or a text name (UTF-16, as the file stores it).
 using Nombre = std::variant<std::uint16_t, std::u16string>;
 
-// The resource directory of an executable held in memory. The bytes must outlive the reader.
+// Where a resource's bytes lie in the file.
+struct Trozo {
+    std::uint64_t desde = 0;
+    std::uint64_t tamano = 0;
+};
+
+// The resource directory of an executable. The source must outlive the reader. Errors of the
+// source (a file that fails or shrinks while it is read) pass to the caller.
 class LectorPE {
   public:
     // Checks the headers; ErrorWindows with ERROR_NO_ES_EJECUTABLE when they are not those of a
     // PE32 or PE32+ file, with the message "no se pudo abrir " + descripcion + ": 193".
-    LectorPE(Bytes archivo, const std::string& descripcion);
+    LectorPE(const Fuente& archivo, std::string descripcion);
 
-    // The names of every resource of the type, in the order of the resource directory (text
-    // names first, then ids). Empty when the type is absent or its directory does not fit.
-    [[nodiscard]] std::vector<Nombre> nombres(std::uint16_t tipo) const;
+    // Visits the names of every resource of the type, in the order of the resource directory
+    // (text names first, then ids), until `visita` answers false. Nothing when the type is
+    // absent or its directory does not fit.
+    void nombres(std::uint16_t tipo, const std::function<bool(const Nombre&)>& visita) const;
 
-    // The bytes of the resource of that type and name (its first language), or none when the
-    // file has no such resource or its data lies outside the file. Text names compare without
-    // regard to ASCII letter case, as Windows does.
-    [[nodiscard]] std::optional<Bytes> datos(std::uint16_t tipo, const Nombre& nombre) const;
+    // Where the resource of that type and name (its first language) lies, or none when the file
+    // has no such resource or its data lies outside the file. Text names compare without regard
+    // to ASCII letter case, as Windows does.
+    [[nodiscard]] std::optional<Trozo> buscar(std::uint16_t tipo, const Nombre& nombre) const;
 
-    // Every resource of the type in one pass: its name and its bytes (or none, as above).
-    [[nodiscard]] std::vector<std::pair<Nombre, std::optional<Bytes>>> recursos(
+    // Every resource of the type named by an integer id, in directory order, with where it lies
+    // (or none, as above). Resources named by text are left out unread.
+    [[nodiscard]] std::vector<std::pair<std::uint16_t, std::optional<Trozo>>> numerados(
         std::uint16_t tipo) const;
 
-    [[nodiscard]] Bytes archivo() const { return archivo_; }
+    [[nodiscard]] std::vector<std::byte> leer(const Trozo& trozo) const;
+
+    // The bytes of the resource, as buscar finds it.
+    [[nodiscard]] std::optional<std::vector<std::byte>> datos(std::uint16_t tipo,
+                                                              const Nombre& nombre) const;
+
+    [[nodiscard]] std::uint64_t tamano() const { return archivo_.tamano(); }
 
   private:
     struct Seccion {
@@ -50,23 +65,30 @@ class LectorPE {
         std::uint32_t desde_en_archivo;
     };
     struct Entrada {
-        Nombre nombre;
+        std::uint32_t nombre;   // an id, or (high bit) where its text name lies
         std::uint32_t destino;  // offset within the resource directory, high bit: a sub-directory
     };
 
-    [[nodiscard]] std::optional<Bytes> en_archivo(std::uint64_t rva, std::uint64_t tamano) const;
-    [[nodiscard]] std::optional<std::vector<Entrada>> entradas(std::uint32_t desde) const;
-    [[nodiscard]] std::optional<std::u16string> nombre_de_texto(std::uint32_t desde) const;
+    [[noreturn]] void no_es_ejecutable() const;
+    [[nodiscard]] std::optional<std::vector<std::byte>> en_archivo(std::uint64_t desde,
+                                                                   std::uint64_t tamano) const;
+    [[nodiscard]] std::optional<Trozo> ubicar(std::uint64_t rva, std::uint64_t tamano) const;
+    [[nodiscard]] std::optional<std::vector<std::byte>> en_recursos(std::uint64_t desde,
+                                                                    std::uint64_t tamano) const;
+    [[nodiscard]] std::vector<Entrada> entradas(std::uint32_t desde) const;
+    [[nodiscard]] std::optional<Nombre> nombre_de(const Entrada& entrada) const;
+    [[nodiscard]] bool se_llama(const Entrada& entrada, const Nombre& nombre) const;
     [[nodiscard]] std::optional<std::uint32_t> subdirectorio(std::uint32_t desde,
                                                              const Nombre& nombre) const;
-    [[nodiscard]] std::optional<Bytes> datos_de_idiomas(std::uint32_t desde) const;
+    [[nodiscard]] std::optional<Trozo> primer_idioma(std::uint32_t desde) const;
 
-    Bytes archivo_;
+    const Fuente& archivo_;
+    std::string descripcion_;
     std::vector<Seccion> secciones_;
     std::uint32_t rva_recursos_ = 0;
 };
 
-// An executable mapped as a data file, for as long as the object lives.
+// An executable opened as a data file, for as long as the object lives.
 class Modulo {
   public:
     // ErrorWindows with the message "no se pudo abrir " + path + ": " + the Windows code when the
@@ -76,7 +98,7 @@ class Modulo {
     [[nodiscard]] const LectorPE& lector() const { return lector_; }
 
   private:
-    ArchivoMapeado mapa_;
+    ArchivoDeLectura archivo_;
     LectorPE lector_;
 };
 

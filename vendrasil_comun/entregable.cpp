@@ -5,13 +5,14 @@
 #include <cstring>
 #include <system_error>
 
-#include "plataforma/archivo_mapeado.h"
+#include "plataforma/archivo_de_lectura.h"
 #include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::entregable {
 namespace {
 
 constexpr std::size_t VENTANA_DE_VERSION = 200;
+constexpr std::size_t TROZO_DE_BUSQUEDA = std::size_t{1} << 20U;
 
 bool es_archivo(const std::filesystem::path& ruta) {
     std::error_code error;
@@ -54,6 +55,32 @@ QString decodificar_utf16(std::span<const std::byte> bytes) {
         }
     }
     return texto;
+}
+
+// Where `patron` first occurs, looked for piece by piece so that a large installer passes through
+// one small buffer; the tail of each piece is kept in case the pattern straddles two.
+std::optional<std::uint64_t> buscar(const plataforma::Fuente& fuente,
+                                    std::span<const std::byte> patron) {
+    std::vector<std::byte> ventana(TROZO_DE_BUSQUEDA + patron.size());
+    std::uint64_t inicio = 0;  // where ventana[0] lies in the source
+    std::size_t arrastre = 0;  // bytes kept from the piece before
+    while (inicio + arrastre < fuente.tamano()) {
+        const auto cuantos = static_cast<std::size_t>(
+            std::min<std::uint64_t>(TROZO_DE_BUSQUEDA, fuente.tamano() - inicio - arrastre));
+        fuente.leer(inicio + arrastre, std::span(ventana).subspan(arrastre, cuantos));
+        const std::size_t lleno = arrastre + cuantos;
+        // memmem: a single fast pass over each piece.
+        const void* donde = ::memmem(ventana.data(), lleno, patron.data(), patron.size());
+        if (donde != nullptr) {
+            return inicio + static_cast<std::uint64_t>(static_cast<const std::byte*>(donde) -
+                                                       ventana.data());
+        }
+        arrastre = std::min(lleno, patron.size() - 1);
+        std::copy(ventana.begin() + static_cast<std::ptrdiff_t>(lleno - arrastre),
+                  ventana.begin() + static_cast<std::ptrdiff_t>(lleno), ventana.begin());
+        inicio += lleno - arrastre;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -115,17 +142,15 @@ std::pair<bool, std::string> lleva_el_icono_de_la_marca(
     return {true, ""};
 }
 
-std::optional<std::string> version_declarada(std::span<const std::byte> crudo) {
+std::optional<std::string> version_declarada(const plataforma::Fuente& crudo) {
     const auto nombre = product_version();
-    // memmem: a single fast pass over what may be a mapped installer of hundreds of megabytes.
-    const void* donde = ::memmem(crudo.data(), crudo.size(), nombre.data(), nombre.size());
-    if (donde == nullptr) {
+    const auto donde = buscar(crudo, nombre);
+    if (!donde) {
         return std::nullopt;
     }
-    const auto desde =
-        static_cast<std::size_t>(static_cast<const std::byte*>(donde) - crudo.data()) +
-        nombre.size();
-    const auto resto = crudo.subspan(desde, std::min(VENTANA_DE_VERSION, crudo.size() - desde));
+    const std::uint64_t desde = *donde + nombre.size();
+    const auto resto = crudo.copia(desde, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                              VENTANA_DE_VERSION, crudo.tamano() - desde)));
     QString texto = decodificar_utf16(resto);
     while (texto.startsWith(QChar(u'\0'))) {
         texto.remove(0, 1);
@@ -137,6 +162,10 @@ std::optional<std::string> version_declarada(std::span<const std::byte> crudo) {
     return valor.toStdString();
 }
 
+std::optional<std::string> version_declarada(std::span<const std::byte> crudo) {
+    return version_declarada(plataforma::BytesEnMemoria(crudo));
+}
+
 }  // namespace detalle
 
 Revision revisar(const std::filesystem::path& ejecutable, const Opciones& opciones) {
@@ -146,8 +175,8 @@ Revision revisar(const std::filesystem::path& ejecutable, const Opciones& opcion
         revision.faltas.push_back("no existe " + ejecutable.string());
         return revision;
     }
-    // Mapped, not copied: an installer can be large and only the version search reads it whole.
-    const plataforma::ArchivoMapeado crudo(ejecutable);
+    // Opened, not copied: an installer can be large, and the version search reads it in pieces.
+    const plataforma::ArchivoDeLectura crudo(ejecutable);
     const auto& icono_de_la_marca = opciones.icono_de_la_marca.empty()
                                         ? vendrasil_marca::manual::ICONO()
                                         : opciones.icono_de_la_marca;
@@ -156,7 +185,7 @@ Revision revisar(const std::filesystem::path& ejecutable, const Opciones& opcion
     if (!icono) {
         revision.faltas.push_back(std::move(porque_no));
     }
-    revision.version = detalle::version_declarada(crudo.bytes());
+    revision.version = detalle::version_declarada(crudo);
     if (!revision.version) {
         revision.faltas.emplace_back(
             "no declara nada a Windows: las propiedades del archivo salen en blanco, sin versión "

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/archivo_de_lectura.h"
 #include "vendrasil_comun/firma.h"
 #include "vendrasil_comun/icono.h"
 
@@ -62,6 +63,7 @@ namespace detalle {
     const std::filesystem::path& ejecutable, const std::filesystem::path& icono_de_la_marca);
 
 // The product version found by a plain byte search of the whole file, or none.
+[[nodiscard]] std::optional<std::string> version_declarada(const plataforma::Fuente& crudo);
 [[nodiscard]] std::optional<std::string> version_declarada(std::span<const std::byte> crudo);
 
 // The image of greatest area (the first among equals), or null for an empty list.

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "plataforma/archivo_mapeado.h"
+#include "plataforma/archivo_de_lectura.h"
 
 namespace vendrasil_comun::icono {
 namespace {
@@ -52,8 +52,8 @@ void exigir_que_quepa(Bytes bytes, std::size_t tam_entrada, const std::string& q
 // the copies outgrow memory, and a sound file never stores more image bytes than it holds.
 class Presupuesto {
   public:
-    Presupuesto(std::size_t limite, std::string que) : restante_(limite), que_(std::move(que)) {}
-    void gastar(std::size_t bytes) {
+    Presupuesto(std::uint64_t limite, std::string que) : restante_(limite), que_(std::move(que)) {}
+    void gastar(std::uint64_t bytes) {
         if (bytes > restante_) {
             throw IconoMalFormado(que_ + " nombra más bytes de imagen de los que tiene el archivo");
         }
@@ -61,7 +61,7 @@ class Presupuesto {
     }
 
   private:
-    std::size_t restante_;
+    std::uint64_t restante_;
     std::string que_;
 };
 
@@ -79,21 +79,29 @@ std::string texto(const Imagen& imagen) {
 namespace detalle {
 
 std::vector<Imagen> imagenes_del_lector(const plataforma::recursos_pe::LectorPE& pe) {
-    const auto grupos = pe.nombres(RT_GROUP_ICON);
-    if (grupos.empty()) {
+    using plataforma::recursos_pe::Nombre;
+    using plataforma::recursos_pe::Trozo;
+    std::optional<Nombre> primero;
+    pe.nombres(RT_GROUP_ICON, [&](const Nombre& nombre) {
+        primero = nombre;
+        return false;
+    });
+    if (!primero) {
         return {};
     }
     const std::string que = "el grupo de iconos";
-    // A group the directory names but whose bytes lie outside the file reads as empty data.
-    const Bytes grupo = pe.datos(RT_GROUP_ICON, grupos.front()).value_or(Bytes{});
+    // A group the directory names but whose bytes lie outside the file reads as empty data. No
+    // more than a header and the greatest count of entries is ever looked at.
+    const auto donde = pe.buscar(RT_GROUP_ICON, *primero).value_or(Trozo{});
+    const Datos grupo =
+        pe.leer({donde.desde, std::min<std::uint64_t>(
+                                  donde.tamano, TAM_CABECERA + TAM_ENTRADA_DE_GRUPO * 0xFFFFU)});
     exigir_que_quepa(grupo, TAM_ENTRADA_DE_GRUPO, que);
-    Presupuesto presupuesto(pe.archivo().size(), que);
+    Presupuesto presupuesto(pe.tamano(), que);
     // The icons' directory is read once; the first entry of an id counts, as a lookup finds it.
-    std::unordered_map<std::uint16_t, std::optional<Bytes>> iconos;
-    for (auto& [nombre, datos] : pe.recursos(RT_ICON)) {
-        if (const auto* id = std::get_if<std::uint16_t>(&nombre)) {
-            iconos.try_emplace(*id, datos);
-        }
+    std::unordered_map<std::uint16_t, std::optional<Trozo>> iconos;
+    for (const auto& [id, trozo] : pe.numerados(RT_ICON)) {
+        iconos.try_emplace(id, trozo);
     }
     const std::size_t cuantas = u16(grupo, 4);
     std::vector<Imagen> encontradas;
@@ -107,9 +115,8 @@ std::vector<Imagen> imagenes_del_lector(const plataforma::recursos_pe::LectorPE&
         const auto ident = static_cast<std::uint16_t>(u16(grupo, base + 12));
         const auto icono = iconos.find(ident);
         if (icono != iconos.end() && icono->second) {
-            const Bytes datos = *icono->second;
-            presupuesto.gastar(datos.size());
-            imagen.datos = Datos(datos.begin(), datos.end());
+            presupuesto.gastar(icono->second->tamano);
+            imagen.datos = pe.leer(*icono->second);
         }
         encontradas.push_back(std::move(imagen));
     }
@@ -146,8 +153,9 @@ std::vector<Imagen> imagenes(const std::filesystem::path& ejecutable) {
 }
 
 std::vector<Imagen> imagenes_del_ico(const std::filesystem::path& ruta) {
-    const plataforma::ArchivoMapeado archivo(ruta);
-    return detalle::imagenes_de_bytes_ico(archivo.bytes());
+    const plataforma::ArchivoDeLectura archivo(ruta);
+    const Datos bytes = archivo.copia(0, static_cast<std::size_t>(archivo.tamano()));
+    return detalle::imagenes_de_bytes_ico(bytes);
 }
 
 }  // namespace vendrasil_comun::icono

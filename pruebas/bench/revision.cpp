@@ -2,7 +2,7 @@
 // followed by 100 MB of packed payload, as an installer stub carries its compressed program.
 // Reported: time per review (the signature check runs the signing tool as a child process, so
 // most of it is wall time, not this process's CPU); `anonima_kB`, the private memory the process
-// gained over the run (the file is mapped, so its pages are page cache, not copies).
+// gained over the run (the file is read in small pieces, never held whole).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -187,6 +187,9 @@ TEST(VersionDeclarada, BuscaElNombreYLeeElValorQueLoSigue) {
         {nombre + utf16(NUL + u" " + NUL), std::nullopt},
         // The window is 200 bytes after the name: a longer value is cut.
         {nombre + utf16(std::u16string(150, u'7')), std::string(100, '7')},
+        // Large files are searched a megabyte at a time: a name across two pieces is found.
+        {std::string((1U << 20U) - 10, 'x') + nombre + utf16(u"5.6"), "5.6"},
+        {std::string((3U << 20U) + 5, 'x') + nombre.substr(0, 27), std::nullopt},
     };
     for (const Caso& caso : casos) {
         EXPECT_EQ(version_de(caso.crudo), caso.version) << caso.crudo.size();

@@ -146,6 +146,21 @@ TEST(IconoDeEjecutable, UnArchivoQueNoSePuedeAbrirDaElCodigoDeWindows) {
     }
 }
 
+TEST(IconoDeEjecutable, UnEjecutableQueEncogeMientrasSeLeeDaElErrorDelSistema) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto copia = carpeta / "descargado.exe";
+    std::filesystem::copy_file(pe::fixtura("marca-64"), copia);
+    const plataforma::recursos_pe::Modulo modulo(copia);
+    // Another program cuts the file down to its headers while it is open.
+    std::filesystem::resize_file(copia, pe::cabecera_opcional(pruebas::leer_archivo(copia)));
+    try {
+        (void)vendrasil_comun::icono::detalle::imagenes_del_lector(modulo.lector());
+        ADD_FAILURE() << "leyó un archivo que ya no tiene esos bytes";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), plataforma::ERROR_FIN_DE_ARCHIVO);
+    }
+}
+
 std::string entrada_ico(unsigned ancho, unsigned alto, unsigned bits, std::uint32_t tam,
                         std::uint32_t desde) {
     std::string entrada(16, '\0');
