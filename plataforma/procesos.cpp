@@ -20,6 +20,7 @@
 #include <system_error>
 #include <utility>
 
+#include "plataforma/descriptor.h"
 #include "plataforma/entorno.h"
 
 namespace plataforma {
@@ -28,34 +29,6 @@ namespace {
 [[noreturn]] void fallar_sistema(int error, const std::string& que) {
     throw std::system_error(error, std::generic_category(), que);
 }
-
-class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { cerrar(); }
-    Descriptor(Descriptor&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& otro) noexcept {
-        if (this != &otro) {
-            cerrar();
-            fd_ = std::exchange(otro.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int fd() const { return fd_; }
-    [[nodiscard]] bool abierto() const { return fd_ >= 0; }
-    void cerrar() {
-        if (fd_ >= 0) {
-            ::close(std::exchange(fd_, -1));
-        }
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 struct Tubo {
     Descriptor lectura;
