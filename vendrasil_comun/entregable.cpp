@@ -212,7 +212,7 @@ std::vector<std::filesystem::path> propios(const std::filesystem::path& carpeta)
          recorrido.increment(error)) {
         const std::filesystem::path relativa = recorrido->path().lexically_relative(carpeta);
         const std::string nombre = en_minusculas(relativa.filename());
-        const bool es_exe = nombre.size() >= 4 && nombre.ends_with(".exe");
+        const bool es_exe = nombre.ends_with(".exe");
         const bool de_terceros =
             std::find(DE_TERCEROS.begin(), DE_TERCEROS.end(), nombre) != DE_TERCEROS.end();
         if (es_exe && recorrido.depth() <= 1 && !de_terceros) {
