@@ -206,6 +206,9 @@ std::optional<Trozo> LectorPE::primer_idioma(std::uint32_t desde) const {
         return std::nullopt;
     }
     const auto primera = en_recursos(tabla, TAM_ENTRADA);
+    if (!primera) {
+        return std::nullopt;
+    }
     const std::uint32_t destino = u32(*primera, 4);
     if ((destino & ES_SUBDIRECTORIO) != 0) {
         return std::nullopt;

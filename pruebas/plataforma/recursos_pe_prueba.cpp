@@ -48,20 +48,33 @@ void datos(std::string& recursos, std::size_t desde, std::uint32_t rva, std::uin
     poner(recursos, desde + 12, 0, 4);
 }
 
-// A PE32+ whose one section holds `recursos` at RVA 0x1000, file offset 0x200, followed by
-// `solo_virtual` bytes that exist only once loaded.
-std::string ejecutable(const std::string& recursos, std::uint32_t solo_virtual = 0) {
+struct Seccion {
+    std::uint32_t direccion_virtual;
+    std::uint32_t tamano_en_archivo;
+    std::uint32_t desde_en_archivo;
+};
+
+// A PE32+ whose last section holds `recursos` at RVA 0x1000, file offset 0x200, followed by
+// `solo_virtual` bytes that exist only once loaded; `antes` come first in the section table.
+std::string ejecutable(const std::string& recursos, std::uint32_t solo_virtual = 0,
+                       const std::vector<Seccion>& antes = {}) {
     std::string pe(0x200, '\0');
     pe.replace(0, 2, "MZ");
     poner(pe, 0x3C, 0x40, 4);
     pe.replace(0x40, 4, std::string("PE\0\0", 4));
-    poner(pe, 0x46, 1, 2);      // one section
+    poner(pe, 0x46, static_cast<std::uint32_t>(antes.size() + 1), 2);
     poner(pe, 0x54, 240, 2);    // optional header of PE32+ with 16 data directories
     poner(pe, 0x58, 0x20B, 2);  // PE32+
     poner(pe, 0x58 + 108, 16, 4);
     poner(pe, 0x58 + 112 + 16, RVA, 4);
     poner(pe, 0x58 + 112 + 20, static_cast<std::uint32_t>(recursos.size()), 4);
-    const std::size_t seccion = 0x58 + 240;
+    std::size_t seccion = 0x58 + 240;
+    for (const Seccion& otra : antes) {
+        poner(pe, seccion + 12, otra.direccion_virtual, 4);
+        poner(pe, seccion + 16, otra.tamano_en_archivo, 4);
+        poner(pe, seccion + 20, otra.desde_en_archivo, 4);
+        seccion += 40;
+    }
     poner(pe, seccion + 8, static_cast<std::uint32_t>(recursos.size()) + solo_virtual, 4);
     poner(pe, seccion + 12, RVA, 4);
     poner(pe, seccion + 16, static_cast<std::uint32_t>(recursos.size()), 4);
@@ -194,6 +207,22 @@ TEST(RecursosPE, DirectoriosHostilesSeLeenSinRepetirNiSalirseDelArchivo) {
                              EXPECT_EQ(numerados(lector, 3),
                                        (std::vector<std::string>{"1=ABCD", "2=(ausente)",
                                                                  "3=(ausente)", "4=(ausente)"}));
+                         }});
+    }
+    {
+        // The languages fit in the resource section, but an earlier section whose bytes lie
+        // past the end of the file holds the first of them.
+        std::string r;
+        directorio(r, 0, 0, {{3, SUB | 0x18}});
+        directorio(r, 0x18, 0, {{1, SUB | 0x30}});
+        directorio(r, 0x30, 0, {{0x409, 0x58}, {0x40A, 0x58}});
+        datos(r, 0x58, RVA + 0x68, 4);
+        r.resize(0x68);
+        r += "ABCD";
+        casos.push_back({"idioma sin bytes", ejecutable(r, 0, {{RVA + 0x40, 8, 0x7FFFFF00U}}),
+                         [](const LectorPE& lector) {
+                             EXPECT_EQ(numerados(lector, 3),
+                                       std::vector<std::string>{"1=(ausente)"});
                          }});
     }
     for (const Caso& caso : casos) {
