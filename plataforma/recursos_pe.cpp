@@ -23,6 +23,10 @@ constexpr std::uint32_t TAM_DIRECTORIO = 16;
 constexpr std::uint32_t TAM_ENTRADA = 8;
 constexpr std::uint32_t TAM_DATOS = 16;
 constexpr std::uint32_t TAM_SECCION = 40;
+// Each piece of the resource directory is looked for among the sections in table order. A sound
+// executable has a few dozen sections and its resources take a few thousand lookups; a file of
+// tens of thousands of sections and as many directory entries would take minutes.
+constexpr std::uint64_t TOPE_DE_SECCIONES_EXAMINADAS = std::uint64_t{1} << 25U;
 
 // Little-endian fields of bytes already read; the caller has checked that they fit.
 std::uint16_t u16(Bytes bytes, std::size_t desde) {
@@ -96,6 +100,9 @@ std::optional<std::vector<std::byte>> LectorPE::en_archivo(std::uint64_t desde,
 // part of a section that exists only once loaded (virtual size beyond raw size) holds nothing.
 std::optional<Trozo> LectorPE::ubicar(std::uint64_t rva, std::uint64_t tamano) const {
     for (const Seccion& seccion : secciones_) {
+        if (++secciones_examinadas_ > TOPE_DE_SECCIONES_EXAMINADAS) {
+            no_es_ejecutable();
+        }
         if (rva < seccion.direccion_virtual) {
             continue;
         }

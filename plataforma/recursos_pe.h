@@ -27,8 +27,10 @@ struct Trozo {
     std::uint64_t tamano = 0;
 };
 
-// The resource directory of an executable. The source must outlive the reader. Errors of the
-// source (a file that fails or shrinks while it is read) pass to the caller.
+// The resource directory of an executable. The source must outlive the reader, and a reader
+// serves one thread. Errors of the source (a file that fails or shrinks while it is read) pass
+// to the caller; a file that makes the reader search its sections without end (tens of
+// thousands of them, against as many directory entries) is not an executable either.
 class LectorPE {
   public:
     // Checks the headers; ErrorWindows with ERROR_NO_ES_EJECUTABLE when they are not those of a
@@ -86,6 +88,8 @@ class LectorPE {
     std::string descripcion_;
     std::vector<Seccion> secciones_;
     std::uint32_t rva_recursos_ = 0;
+    // Work done finding sections; past a bound the file is taken for what it is, not a program.
+    mutable std::uint64_t secciones_examinadas_ = 0;
 };
 
 // An executable opened as a data file, for as long as the object lives.

@@ -18,7 +18,7 @@ using plataforma::recursos_pe::Nombre;
 using plataforma::recursos_pe::Trozo;
 
 constexpr std::uint32_t SUB = 0x80000000U;
-constexpr std::uint32_t RVA = 0x1000;
+constexpr std::uint32_t RVA = 0x100000;
 constexpr std::uint16_t MUCHAS = 0xFFFF;
 
 void poner(std::string& bytes, std::size_t desde, std::uint32_t valor, int ancho) {
@@ -54,11 +54,13 @@ struct Seccion {
     std::uint32_t desde_en_archivo;
 };
 
-// A PE32+ whose last section holds `recursos` at RVA 0x1000, file offset 0x200, followed by
-// `solo_virtual` bytes that exist only once loaded; `antes` come first in the section table.
+// A PE32+ whose last section holds `recursos` at RVA 0x100000, right after the headers in the
+// file, followed by `solo_virtual` bytes that exist only once loaded; `antes` come first in the
+// section table.
 std::string ejecutable(const std::string& recursos, std::uint32_t solo_virtual = 0,
                        const std::vector<Seccion>& antes = {}) {
-    std::string pe(0x200, '\0');
+    const std::size_t cabeceras = (0x58 + 240 + 40 * (antes.size() + 1) + 0x1FF) & ~0x1FFU;
+    std::string pe(cabeceras, '\0');
     pe.replace(0, 2, "MZ");
     poner(pe, 0x3C, 0x40, 4);
     pe.replace(0x40, 4, std::string("PE\0\0", 4));
@@ -78,7 +80,7 @@ std::string ejecutable(const std::string& recursos, std::uint32_t solo_virtual =
     poner(pe, seccion + 8, static_cast<std::uint32_t>(recursos.size()) + solo_virtual, 4);
     poner(pe, seccion + 12, RVA, 4);
     poner(pe, seccion + 16, static_cast<std::uint32_t>(recursos.size()), 4);
-    poner(pe, seccion + 20, 0x200, 4);
+    poner(pe, seccion + 20, static_cast<std::uint32_t>(cabeceras), 4);
     return pe + recursos;
 }
 
@@ -223,6 +225,34 @@ TEST(RecursosPE, DirectoriosHostilesSeLeenSinRepetirNiSalirseDelArchivo) {
                          [](const LectorPE& lector) {
                              EXPECT_EQ(numerados(lector, 3),
                                        std::vector<std::string>{"1=(ausente)"});
+                         }});
+    }
+    {
+        // 65535 icons, each looked for past 65534 sections that hold nothing of them.
+        std::string r;
+        const std::uint32_t tipo = 0x18;
+        const std::uint32_t idiomas = tipo + 16 + 8 * MUCHAS;
+        directorio(r, 0, 0, {{3, SUB | tipo}});
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> iconos;
+        for (std::uint32_t i = 1; i <= MUCHAS; ++i) {
+            iconos.emplace_back(i, SUB | idiomas);
+        }
+        directorio(r, tipo, 0, iconos);
+        directorio(r, idiomas, 0, {{0x409, idiomas + 24}});
+        datos(r, idiomas + 24, RVA + idiomas + 40, 4);
+        r += "ABCD";
+        std::vector<Seccion> vacias;
+        for (std::uint32_t i = 0; i + 1 < MUCHAS; ++i) {
+            vacias.push_back({i * 8, 8, 0});
+        }
+        casos.push_back({"secciones sin fin", ejecutable(r, 0, vacias), [](const LectorPE& lector) {
+                             try {
+                                 (void)lector.numerados(3);
+                                 ADD_FAILURE() << "buscó entre todas las secciones";
+                             } catch (const plataforma::ErrorWindows& error) {
+                                 EXPECT_STREQ(error.what(),
+                                              "no se pudo abrir secciones sin fin: 193");
+                             }
                          }});
     }
     for (const Caso& caso : casos) {
