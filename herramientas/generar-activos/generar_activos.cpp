@@ -27,10 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "vendrasil_marca/manual.h"
+
 namespace {
 
-const QColor ACENTO(0x00, 0x66, 0x66);
-const QColor BLANCO(0xFF, 0xFF, 0xFF);
+const QColor ACENTO(vendrasil_marca::manual::COLOR_ACENTO.qstring());
+const QColor BLANCO(vendrasil_marca::manual::BLANCO.qstring());
 
 // The mark: a rounded petrol-blue square holding a white survey triangle with a station at each
 // vertex.
