@@ -214,6 +214,10 @@ Respuesta::Transferencia::Transferencia(const std::string& direccion, double seg
     }
     try {
         poner(curl, CURLOPT_ERRORBUFFER, detalle.data());
+        // Openers run on several threads at once: the client must leave the process's signal
+        // handling alone. Its socket writes never raise SIGPIPE, and its name resolver runs on a
+        // thread of its own, so it needs no alarm for the time-out either.
+        poner(curl, CURLOPT_NOSIGNAL, 1L);
         poner(curl, CURLOPT_URL, url.c_str());
         poner(curl, CURLOPT_PROTOCOLS_STR, "https");
         poner(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -237,6 +239,37 @@ TEST_F(Https, RechazaUnTiempoDeEsperaQueNoEsPositivo) {
     }
     // A huge but finite wait is simply long.
     EXPECT_EQ(red_.abrir("/manifiesto", 1e300).estado(), 200);
+}
+
+void senal_vacia(int /*senal*/) {}
+
+// Signal dispositions belong to the whole process: a transfer on one thread must not change them,
+// not even for an instant, or what another thread sets meanwhile may be undone behind its back.
+TEST_F(Https, UnaTransferenciaNoTocaLasSenalesDelProceso) {
+    pruebas::escribir_archivo(carpeta_ / "b.bin", pruebas::bytes_al_azar(std::size_t{8} << 20U, 5));
+    struct sigaction propia {};
+    propia.sa_handler = senal_vacia;
+    struct sigaction anterior {};
+    ::sigaction(SIGPIPE, &propia, &anterior);
+    std::atomic<bool> terminada{false};
+    std::thread otro([&] {
+        try {
+            auto respuesta = red_.abrir("/archivos/b.bin");
+            static_cast<void>(respuesta.leer_todo());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        terminada = true;
+    });
+    bool cambiada = false;
+    while (!terminada && !cambiada) {
+        struct sigaction vista {};
+        ::sigaction(SIGPIPE, nullptr, &vista);
+        cambiada = vista.sa_handler != senal_vacia;
+    }
+    otro.join();
+    ::sigaction(SIGPIPE, &anterior, nullptr);
+    EXPECT_FALSE(cambiada);
 }
 
 TEST_F(Https, DosHilosAbrenALaVezCadaUnoConLoSuyo) {
