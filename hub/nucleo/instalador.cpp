@@ -106,6 +106,17 @@ void bajar(const AbrirUrl& abrir_url, const std::string& url, const std::filesys
     flujo.reset();
 }
 
+// Nothing refused or half-written stays, nor the folder this call made for it: an empty
+// "vendrasil-…" folder per failed attempt would pile up in the temporary folder. A failure to
+// remove the file is what the caller gets instead of the error that caused the removal.
+void descartar(const std::filesystem::path& ruta, bool con_su_carpeta) {
+    std::filesystem::remove(ruta);
+    if (con_su_carpeta) {
+        std::error_code ignorado;
+        std::filesystem::remove(ruta.parent_path(), ignorado);
+    }
+}
+
 }  // namespace
 
 namespace detalle {
@@ -129,11 +140,12 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
     exigir_nombre_simple(publicada.clave, "clave");
     exigir_nombre_simple(publicada.version, "versión");
     const AbrirUrl abrir_url = opciones.abrir_url ? opciones.abrir_url : abrir_con_la_red;
-    const auto carpeta = opciones.destino ? *opciones.destino : detalle::carpeta_temporal_nueva();
+    Resumen resumen;
+    const bool carpeta_propia = !opciones.destino;
+    const auto carpeta = carpeta_propia ? detalle::carpeta_temporal_nueva() : *opciones.destino;
     std::filesystem::create_directories(carpeta);
     auto ruta = carpeta / (publicada.clave + "-" + publicada.version + ".exe");
 
-    Resumen resumen;
     try {
         bajar(abrir_url, publicada.url, ruta, resumen);
         const auto llegado = resumen.hexadecimal();
@@ -143,9 +155,7 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                               primeros(llegado, CARACTERES_CITADOS) + "…. No se ejecuta.");
         }
     } catch (...) {
-        // Nothing refused or half-written stays; a failure to remove it is what the caller gets
-        // instead.
-        std::filesystem::remove(ruta);
+        descartar(ruta, carpeta_propia);
         throw;
     }
     return ruta;

@@ -46,7 +46,8 @@ struct OpcionesDescarga {
 // Fetches the installer of `publicada` into CLAVE-VERSION.exe of the folder, hashing every byte
 // as it is written, and returns the file's path. NoSeInstalo when the digest is not the
 // manifest's, or when the key or version cannot name a file; the error of the opener, of the
-// stream or of the file system otherwise, unchanged. On any failure the file is gone.
+// stream or of the file system otherwise, unchanged. On any failure the file is gone, and so is
+// the folder when this call made it.
 [[nodiscard]] std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                                               const OpcionesDescarga& opciones = {});
 

@@ -58,17 +58,6 @@ bool llega(Condicion condicion, std::chrono::milliseconds plazo = 10s) {
     return condicion();
 }
 
-// Every regular file under a folder.
-std::vector<fs::path> archivos_bajo(const fs::path& carpeta) {
-    std::vector<fs::path> hallados;
-    for (const auto& entrada : fs::recursive_directory_iterator(carpeta)) {
-        if (entrada.is_regular_file()) {
-            hallados.push_back(entrada.path());
-        }
-    }
-    return hallados;
-}
-
 // The processes, other than this one, whose environment carries `marca`: this test's installers
 // and whatever they started.
 std::set<int> procesos_con(const std::string& marca) {
@@ -195,7 +184,7 @@ TEST_F(Instalacion, UnHashEquivocadoNoEjecutaNadaNiDejaElArchivo) {
                       "…. No se ejecuta.");
     }
     EXPECT_TRUE(corridas().empty()) << "el instalador no se ejecutó";
-    EXPECT_TRUE(archivos_bajo(temporal_).empty());
+    EXPECT_TRUE(fs::is_empty(temporal_)) << "ni el archivo ni su carpeta quedan";
     EXPECT_EQ(version_registrada("Miravol_is1"), std::nullopt);
 }
 
@@ -419,7 +408,7 @@ TEST_F(Instalacion, LaAutoactualizacionConHashEquivocadoNoArrancaNada) {
     }
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(corridas().empty());
-    EXPECT_TRUE(archivos_bajo(temporal_).empty());
+    EXPECT_TRUE(fs::is_empty(temporal_)) << "ni el archivo ni su carpeta quedan";
 }
 
 TEST_F(Instalacion, LaAutoactualizacionRechazadaPorLaRevisionBorraElInstaladorYSuCarpeta) {

@@ -86,6 +86,7 @@ TEST_F(Preparar, UnFalloDeLaRedSeExplicaYNoArrancaNada) {
         }
     }
     EXPECT_FALSE(corrio);
+    EXPECT_TRUE(fs::is_empty(temporal_)) << "la carpeta temporal nueva no queda";
 }
 
 TEST_F(Preparar, UnaRevisionFallidaBorraElInstaladorPeroNoLaCarpetaAjena) {

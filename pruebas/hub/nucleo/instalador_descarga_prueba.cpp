@@ -249,7 +249,7 @@ TEST_F(Descargar, SinDestinoCadaDescargaTieneSuCarpetaPrivadaEnLaTemporal) {
     }
 }
 
-TEST_F(Descargar, UnServidorInalcanzableNoCreaArchivoYDejaLaCarpetaNuevaVacia) {
+TEST_F(Descargar, SinDestinoUnFalloNoDejaNiElArchivoNiSuCarpetaNueva) {
     const auto temporal = destino_ / "tmp";
     const pruebas::VariableTemporal temp("TEMP", temporal.string());
     EXPECT_THROW(
@@ -259,10 +259,26 @@ TEST_F(Descargar, UnServidorInalcanzableNoCreaArchivoYDejaLaCarpetaNuevaVacia) {
                 throw https::ErrorDeConexion(url, "no se encontró el servidor");
             }})),
         https::ErrorDeConexion);
-    const std::vector<fs::path> carpetas{fs::directory_iterator(temporal),
-                                         fs::directory_iterator()};
-    ASSERT_EQ(carpetas.size(), 1U);
-    EXPECT_TRUE(vacia(carpetas.front()));
+    EXPECT_TRUE(vacia(temporal));
+
+    FlujoFalso::Registro registro;
+    const auto abrir = [&](const std::string&, double) {
+        return std::make_unique<FlujoFalso>(std::vector<std::string>{"x"}, registro);
+    };
+    EXPECT_THROW(static_cast<void>(instalador::descargar(
+                     publicada("https://x.example/a", SHA_DE_NADA), {.abrir_url = abrir})),
+                 instalador::NoSeInstalo);
+    EXPECT_TRUE(vacia(temporal));
+
+    const auto corta = [&](const std::string&, double) {
+        return std::make_unique<FlujoFalso>(std::vector<std::string>{"x"}, registro, [] {
+            throw https::ErrorDeConexion("https://x.example/a", "se cortó la conexión");
+        });
+    };
+    EXPECT_THROW(static_cast<void>(instalador::descargar(
+                     publicada("https://x.example/a", SHA_DE_NADA), {.abrir_url = corta})),
+                 https::ErrorDeConexion);
+    EXPECT_TRUE(vacia(temporal));
 }
 
 TEST_F(Descargar, SinAbridorUsaElDelHubQueSoloConfiaEnElPaqueteDeRaices) {
