@@ -1,7 +1,6 @@
 #include "hub/nucleo/autoactualizacion.h"
 
 #include <exception>
-#include <system_error>
 
 #include "plataforma/procesos.h"
 
@@ -14,15 +13,6 @@ std::vector<std::string> orden_de(const std::filesystem::path& archivo) {
     return orden;
 }
 
-// A refused installer is not left behind for someone to run by hand.
-void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {
-    std::error_code ignorado;
-    std::filesystem::remove(archivo, ignorado);
-    if (con_su_carpeta) {
-        std::filesystem::remove(archivo.parent_path(), ignorado);
-    }
-}
-
 std::filesystem::path descargado_y_revisado(const manifiesto::Publicada& publicada,
                                             const OpcionesPreparar& opciones) {
     auto archivo = instalador::descargar(
@@ -30,7 +20,8 @@ std::filesystem::path descargado_y_revisado(const manifiesto::Publicada& publica
     try {
         instalador::revisar_binario(archivo);
     } catch (...) {
-        quitar(archivo, !opciones.carpeta);
+        // A refused installer is not left behind for someone to run by hand.
+        instalador::detalle::quitar(archivo, !opciones.carpeta);
         throw;
     }
     return archivo;

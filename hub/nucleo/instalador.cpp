@@ -133,6 +133,16 @@ std::filesystem::path carpeta_temporal_nueva() {
     return plantilla;
 }
 
+// The file first, then its folder, each on its own: a file still held by a process stays, and
+// so does its folder, which is then not empty.
+void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {
+    std::error_code ignorado;
+    std::filesystem::remove(archivo, ignorado);
+    if (con_su_carpeta) {
+        std::filesystem::remove(archivo.parent_path(), ignorado);
+    }
+}
+
 }  // namespace detalle
 
 std::filesystem::path descargar(const manifiesto::Publicada& publicada,
@@ -186,14 +196,6 @@ std::vector<std::string> orden_silenciosa(const std::filesystem::path& archivo) 
     return orden;
 }
 
-// The file first, then its folder, each on its own: a file still held by a process stays, and
-// so does its folder, which is then not empty.
-void quitar_con_su_carpeta(const std::filesystem::path& archivo) {
-    std::error_code ignorado;
-    std::filesystem::remove(archivo, ignorado);
-    std::filesystem::remove(archivo.parent_path(), ignorado);
-}
-
 // The user's installer copied into a private temporary folder. The copy is what is reviewed and
 // run, so the file cannot change between the review and the run; it goes when the object goes.
 class CopiaPrivada {
@@ -203,11 +205,11 @@ class CopiaPrivada {
         try {
             std::filesystem::copy_file(original, ruta_);
         } catch (...) {
-            quitar_con_su_carpeta(ruta_);
+            detalle::quitar(ruta_, true);
             throw;
         }
     }
-    ~CopiaPrivada() { quitar_con_su_carpeta(ruta_); }
+    ~CopiaPrivada() { detalle::quitar(ruta_, true); }
     CopiaPrivada(const CopiaPrivada&) = delete;
     CopiaPrivada& operator=(const CopiaPrivada&) = delete;
 
@@ -274,12 +276,12 @@ Resultado poner(const manifiesto::Publicada& publicada, const OpcionesPoner& opc
         revisar_binario(archivo, opciones.exigir_firma);
         auto resultado = instalar(publicada, archivo, opciones.correr);
         if (carpeta_propia) {
-            quitar_con_su_carpeta(archivo);
+            detalle::quitar(archivo, true);
         }
         return resultado;
     } catch (...) {
         if (carpeta_propia) {
-            quitar_con_su_carpeta(archivo);
+            detalle::quitar(archivo, true);
         }
         throw;
     }

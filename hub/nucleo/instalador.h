@@ -127,6 +127,10 @@ namespace detalle {
 // A new folder "vendrasil-…" in the temporary folder, readable by its owner alone.
 [[nodiscard]] std::filesystem::path carpeta_temporal_nueva();
 
+// Removes a file and, when asked, then its folder; failures are ignored, so what is still held
+// by a process stays.
+void quitar(const std::filesystem::path& archivo, bool con_su_carpeta);
+
 }  // namespace detalle
 
 }  // namespace hub::nucleo::instalador
