@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -219,30 +220,53 @@ sigset_t senales_a_restablecer() {
     return conjunto;
 }
 
-// The collected output of one stream; done once the writer closed it.
+// The collected output of one stream, kept up to TOPE_CAPTURA_BYTES; done once the writer
+// closed it.
 struct Recogida {
     Descriptor descriptor;
     std::string* destino = nullptr;
 
-    // Reads what is there now; false once the stream is exhausted or failed.
-    bool leer() {
-        std::array<char, 65536> trozo{};
-        for (;;) {
-            const ssize_t leidos = ::read(descriptor.fd(), trozo.data(), trozo.size());
-            if (leidos > 0) {
-                destino->append(trozo.data(), static_cast<std::size_t>(leidos));
-                continue;
-            }
-            if (leidos < 0 && errno == EINTR) {
-                continue;
-            }
-            if (leidos < 0 && errno == EAGAIN) {
-                return true;
-            }
+    // Takes one piece of what is there, at most `maximo` bytes, so that a program that floods
+    // its output never keeps the caller from watching the clock. Gives how many bytes were read;
+    // 0 when nothing is there now, or when the stream is exhausted or failed (then it closes).
+    std::size_t leer(std::size_t maximo = PIEZA) {
+        std::array<char, PIEZA> trozo{};
+        ssize_t leidos = 0;
+        do {
+            leidos = ::read(descriptor.fd(), trozo.data(), std::min(maximo, trozo.size()));
+        } while (leidos < 0 && errno == EINTR);
+        if (leidos < 0 && errno == EAGAIN) {
+            return 0;
+        }
+        if (leidos <= 0) {
             descriptor.cerrar();
-            return false;
+            return 0;
+        }
+        const auto llegados = static_cast<std::size_t>(leidos);
+        // Beyond the bound the bytes are read all the same, or the program would block on a
+        // full pipe, and dropped.
+        destino->append(trozo.data(), std::min(llegados, TOPE_CAPTURA_BYTES - destino->size()));
+        return llegados;
+    }
+
+    // What the pipe holds now and no more: a process the program left behind may keep it open
+    // and go on writing.
+    void vaciar() {
+        int quedan = 0;
+        if (!descriptor.abierto() || ::ioctl(descriptor.fd(), FIONREAD, &quedan) != 0) {
+            return;
+        }
+        for (auto resta = static_cast<std::size_t>(std::max(quedan, 0)); resta > 0;) {
+            const std::size_t leidos = leer(resta);
+            if (leidos == 0) {
+                return;
+            }
+            resta -= std::min(leidos, resta);
         }
     }
+
+  private:
+    static constexpr std::size_t PIEZA = 65536;
 };
 
 // Writes to a pipe whose reader may have gone: the SIGPIPE that would end this process is
@@ -312,9 +336,7 @@ class Vigilancia {
                 // The program ended: what it wrote is in the pipes now; a process it left
                 // behind may keep them open, so take what is there and stop.
                 for (auto& recogida : recogidas) {
-                    if (recogida.descriptor.abierto()) {
-                        recogida.leer();
-                    }
+                    recogida.vaciar();
                 }
                 terminado.codigo = hijo_.esperar();
                 return terminado;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,6 +17,11 @@ namespace plataforma {
 
 // Name of the variable that names the program which runs Windows programs here.
 inline constexpr const char* VARIABLE_LANZADOR = "VENDRASIL_LANZADOR_EXE";
+
+// Bytes of standard output, and as many of standard error, that a run keeps when it collects
+// them; what a program writes beyond them is read and dropped, so a program that floods its
+// output neither fills the memory nor blocks.
+inline constexpr std::size_t TOPE_CAPTURA_BYTES = 1048576;
 
 // A full environment: name to value.
 using Entorno = std::map<std::string, std::string, std::less<>>;
@@ -41,7 +47,8 @@ struct OpcionesEjecucion {
     std::optional<Entorno> entorno{};
     // Bytes given on standard input; none: standard input is the null device.
     std::optional<std::string> entrada{};
-    // Collect standard output and standard error; otherwise they are the caller's.
+    // Collect standard output and standard error (up to TOPE_CAPTURA_BYTES each); otherwise
+    // they are the caller's.
     bool capturar = false;
 };
 

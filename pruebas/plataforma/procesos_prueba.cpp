@@ -93,6 +93,22 @@ TEST(Ejecutar, DevuelveElCodigoLaSalidaYLosErroresSinPasarPorUnaConsola) {
     EXPECT_EQ(hecho.errores, "|a b; ls||$(id) *|");
 }
 
+TEST(Ejecutar, UnaSalidaDesbordadaSeGuardaHastaElTopeSinDetenerAlPrograma) {
+    const auto tope = plataforma::TOPE_CAPTURA_BYTES;
+    const std::string guion =
+        "head -c " + std::to_string(4 * tope) + " /dev/zero | tr '\\0' a; echo listo >&2; exit 4";
+    const auto hecho =
+        plataforma::ejecutar({"/bin/sh", "-c", guion}, {.limite = 60s, .capturar = true});
+    EXPECT_EQ(hecho.codigo, 4);
+    EXPECT_EQ(hecho.salida, std::string(tope, 'a'));
+    EXPECT_EQ(hecho.errores, "listo\n");
+
+    // A flood without end neither fills the memory nor hides the clock.
+    EXPECT_THROW(
+        (void)plataforma::ejecutar({"/bin/cat", "/dev/zero"}, {.limite = 500ms, .capturar = true}),
+        plataforma::TiempoAgotado);
+}
+
 TEST(Ejecutar, UnaSenalDaSuNumeroNegativo) {
     const auto hecho = plataforma::ejecutar({"/bin/sh", "-c", "kill -TERM $$"});
     EXPECT_EQ(hecho.codigo, -SIGTERM);
