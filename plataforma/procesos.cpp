@@ -174,10 +174,12 @@ class Hijo {
         do {
             esperado = ::waitpid(pid_, &estado, 0);
         } while (esperado < 0 && errno == EINTR);
+        // Waited for or not, the id is no longer ours to signal: it may belong to another
+        // process by now.
+        pid_ = -1;
         if (esperado < 0) {
             fallar_sistema(errno, "No se pudo esperar al proceso");
         }
-        pid_ = -1;
         return WIFSIGNALED(estado) ? -WTERMSIG(estado) : WEXITSTATUS(estado);
     }
 
