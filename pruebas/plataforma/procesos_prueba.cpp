@@ -57,14 +57,6 @@ bool llega(Condicion condicion) {
     return condicion();
 }
 
-std::set<std::string> descriptores_de(int pid) {
-    std::set<std::string> nombres;
-    for (const auto& entrada : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        nombres.insert(entrada.path().filename().string());
-    }
-    return nombres;
-}
-
 // A descriptor that a careless start would hand on to the child.
 class DescriptorHeredable {
   public:
@@ -247,6 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CasoDeInicio>& info) { return info.param.nombre; });
 
 TEST(Desprendido, SobreviveASuPadreEnSuSesionYSoloConLosDescriptoresCeroAlDos) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto listado = carpeta / "descriptores";
+    // The program writes down its own descriptors once it runs.
+    const std::vector<std::string> orden{VENDRASIL_LISTAR_DESCRIPTORES, listado.string(), "30"};
     std::array<int, 2> tubo{};
     ASSERT_EQ(::pipe(tubo.data()), 0);
     const pid_t padre = ::fork();
@@ -257,7 +253,7 @@ TEST(Desprendido, SobreviveASuPadreEnSuSesionYSoloConLosDescriptoresCeroAlDos) {
         const DescriptorHeredable heredable;
         int pid = -1;
         try {
-            pid = plataforma::iniciar_desprendido({"/bin/sleep", "30"});
+            pid = plataforma::iniciar_desprendido(orden);
         } catch (...) {
         }
         [[maybe_unused]] const auto escritos = ::write(tubo[1], &pid, sizeof pid);
@@ -273,7 +269,8 @@ TEST(Desprendido, SobreviveASuPadreEnSuSesionYSoloConLosDescriptoresCeroAlDos) {
 
     EXPECT_TRUE(plataforma::vivo(pid));
     EXPECT_EQ(::getsid(pid), pid);
-    EXPECT_EQ(descriptores_de(pid), (std::set<std::string>{"0", "1", "2"}));
+    ASSERT_TRUE(llega([&] { return fs::exists(listado); }));
+    EXPECT_EQ(pruebas::leer_archivo(listado), "0\n1\n2\n");
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/0"), "/dev/null");
     ::kill(pid, SIGKILL);
     EXPECT_TRUE(llega([&] { return !plataforma::vivo(pid); }));
