@@ -27,8 +27,7 @@ int main() {
     if (!hay_pantalla()) {
         std::fprintf(stderr,
                      "No hay una pantalla en este equipo: la ventana de Vendrasil no se puede "
-                     "abrir. Use --diagnostico o --instalar CLAVE, o ejecútelo con una pantalla "
-                     "(por ejemplo bajo xvfb-run).\n");
+                     "abrir. Ejecútelo con una pantalla (por ejemplo bajo xvfb-run).\n");
         return 1;
     }
     std::printf("La ventana del catálogo todavía no forma parte de esta compilación.\n");
