@@ -33,8 +33,9 @@ struct Opciones {
 // True when VENDRASIL_FIRMA_PFX is set and not empty.
 [[nodiscard]] bool hay_certificado();
 
-// Signs the file in place and says, in plain Spanish, what happened. Only a tool that cannot be
-// started raises (std::system_error).
+// Signs the file in place and says, in plain Spanish, what happened. A tool that cannot be
+// started, or a signed copy that cannot be made beside the target or put in its place, raises
+// (std::system_error).
 [[nodiscard]] std::pair<bool, std::string> firmar(const std::filesystem::path& objetivo,
                                                   const Opciones& opciones = {});
 

@@ -45,7 +45,8 @@ class IconoMalFormado : public Error {
 // The images of the executable's first icon group, in the group's order; empty when it has no
 // icon group or the group is empty. plataforma::ErrorWindows (a std::system_error) with the
 // message "no se pudo abrir " + path + ": " + code when the file cannot be opened as an
-// executable; IconoMalFormado when the group does not fit.
+// executable, "no se pudo leer " + path + ": " + code when it fails or shrinks while it is read;
+// IconoMalFormado when the group does not fit.
 [[nodiscard]] std::vector<Imagen> imagenes(const std::filesystem::path& ejecutable);
 
 // The images of a .ico file in the order of its directory. std::system_error when it cannot be
