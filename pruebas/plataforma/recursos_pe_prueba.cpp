@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -277,6 +278,18 @@ TEST(ArchivoDeLectura, UnArchivoQueEncogeMientrasEstaAbiertoDaUnErrorConSuCodigo
     } catch (const plataforma::ErrorWindows& error) {
         EXPECT_EQ(error.code().value(), plataforma::ERROR_FIN_DE_ARCHIVO);
         EXPECT_STREQ(error.what(), ("no se pudo leer " + ruta.string() + ": 38").c_str());
+    }
+}
+
+TEST(ArchivoDeLectura, UnaTuberiaEnLugarDelArchivoSeRechazaSinEsperarAQueLaAbran) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto tuberia = carpeta / "instalador.exe";
+    ASSERT_EQ(::mkfifo(tuberia.c_str(), 0600), 0);
+    try {
+        const plataforma::ArchivoDeLectura archivo(tuberia);
+        ADD_FAILURE() << "abrió una tubería";
+    } catch (const plataforma::ErrorWindows& error) {
+        EXPECT_STREQ(error.what(), ("no se pudo abrir " + tuberia.string() + ": 31").c_str());
     }
 }
 
