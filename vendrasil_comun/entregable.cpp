@@ -61,7 +61,9 @@ QString decodificar_utf16(std::span<const std::byte> bytes) {
 // one small buffer; the tail of each piece is kept in case the pattern straddles two.
 std::optional<std::uint64_t> buscar(const plataforma::Fuente& fuente,
                                     std::span<const std::byte> patron) {
-    std::vector<std::byte> ventana(TROZO_DE_BUSQUEDA + patron.size());
+    std::vector<std::byte> ventana(
+        static_cast<std::size_t>(std::min<std::uint64_t>(TROZO_DE_BUSQUEDA, fuente.tamano())) +
+        patron.size());
     std::uint64_t inicio = 0;  // where ventana[0] lies in the source
     std::size_t arrastre = 0;  // bytes kept from the piece before
     while (inicio + arrastre < fuente.tamano()) {
