@@ -31,8 +31,13 @@
 
 namespace {
 
-const QColor ACENTO(vendrasil_marca::manual::COLOR_ACENTO.qstring());
-const QColor BLANCO(vendrasil_marca::manual::BLANCO.qstring());
+QColor acento() {
+    return {vendrasil_marca::manual::COLOR_ACENTO.qstring()};
+}
+
+QColor blanco() {
+    return {vendrasil_marca::manual::BLANCO.qstring()};
+}
 
 // The mark: a rounded petrol-blue square holding a white survey triangle with a station at each
 // vertex.
@@ -40,19 +45,19 @@ void pintar_simbolo(QPainter& pintor, const QRectF& caja) {
     pintor.setRenderHint(QPainter::Antialiasing);
     const double lado = caja.width();
     pintor.setPen(Qt::NoPen);
-    pintor.setBrush(ACENTO);
+    pintor.setBrush(acento());
     pintor.drawRoundedRect(caja, lado * 0.18, lado * 0.18);
 
     const QPointF arriba(caja.left() + lado * 0.50, caja.top() + lado * 0.22);
     const QPointF izquierda(caja.left() + lado * 0.22, caja.top() + lado * 0.76);
     const QPointF derecha(caja.left() + lado * 0.78, caja.top() + lado * 0.76);
-    QPen trazo(BLANCO, std::max(1.0, lado * 0.07));
+    QPen trazo(blanco(), std::max(1.0, lado * 0.07));
     trazo.setJoinStyle(Qt::RoundJoin);
     pintor.setPen(trazo);
     pintor.setBrush(Qt::NoBrush);
     pintor.drawPolygon(QPolygonF({arriba, izquierda, derecha}));
     pintor.setPen(Qt::NoPen);
-    pintor.setBrush(BLANCO);
+    pintor.setBrush(blanco());
     const double radio = std::max(1.0, lado * 0.09);
     for (const QPointF& vertice : {arriba, izquierda, derecha}) {
         pintor.drawEllipse(vertice, radio, radio);
@@ -79,7 +84,7 @@ QImage logo() {
     letra.setBold(true);
     letra.setPixelSize(120);
     pintor.setFont(letra);
-    pintor.setPen(ACENTO);
+    pintor.setPen(acento());
     pintor.drawText(QRectF(ALTO + 8, 0, ANCHO - ALTO - 8, ALTO), Qt::AlignVCenter | Qt::AlignLeft,
                     QStringLiteral("Vendrasil"));
     pintor.end();
