@@ -20,27 +20,36 @@ class FactorTemporal {
     FactorTemporal& operator=(const FactorTemporal&) = delete;
 };
 
-// Changes the letter size of the running application as the settings dialog does (new font, new
-// sheet, reestilar on every widget that offers it), and puts font, sheet and factor back after.
-class LetraTemporal {
+// Keeps what a test may change of the running application (font, sheet and letter-size factor)
+// and puts it back when it goes, so that no test hands its letter size on to the next.
+class AplicacionGuardada {
   public:
-    explicit LetraTemporal(double valor)
-        : fuente_(QApplication::font()), hoja_(qApp->styleSheet()) {
-        // From the smallest size, whatever an earlier test left behind.
-        vendrasil_ui::tema::reaplicar(*qApp, vendrasil_ui::escala::FACTOR_MINIMO);
-        vendrasil_ui::tema::reaplicar(*qApp, valor);
-    }
-    ~LetraTemporal() {
-        vendrasil_ui::escala::fijar_factor(vendrasil_ui::escala::FACTOR_MINIMO);
+    AplicacionGuardada()
+        : fuente_(QApplication::font()),
+          hoja_(qApp->styleSheet()),
+          factor_(vendrasil_ui::escala::factor()) {}
+    ~AplicacionGuardada() {
+        vendrasil_ui::escala::fijar_factor(factor_);
         QApplication::setFont(fuente_);
         qApp->setStyleSheet(hoja_);
     }
-    LetraTemporal(const LetraTemporal&) = delete;
-    LetraTemporal& operator=(const LetraTemporal&) = delete;
+    AplicacionGuardada(const AplicacionGuardada&) = delete;
+    AplicacionGuardada& operator=(const AplicacionGuardada&) = delete;
 
   private:
     QFont fuente_;
     QString hoja_;
+    double factor_;
+};
+
+// Changes the letter size of the running application as the settings dialog does (new font, new
+// sheet, reestilar on every widget that offers it), and puts font, sheet and factor back after.
+class LetraTemporal {
+  public:
+    explicit LetraTemporal(double valor) { vendrasil_ui::tema::reaplicar(*qApp, valor); }
+
+  private:
+    AplicacionGuardada antes_;
 };
 
 inline constexpr std::array<Qt::MouseButton, 3> BOTONES_DEL_RATON{Qt::LeftButton, Qt::RightButton,

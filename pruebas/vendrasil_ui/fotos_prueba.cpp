@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "apoyo_widgets.h"
 #include "vendrasil_ui/escala.h"
 #include "vendrasil_ui/tema.h"
 #include "vendrasil_ui/widgets.h"
@@ -48,10 +49,6 @@ QApplication& aplicacion() {
 class Fotos : public testing::Test {
   protected:
     void SetUp() override { tema::aplicar(aplicacion(), 1.0); }
-    void TearDown() override {
-        escala::fijar_factor(1.0);
-        aplicacion().setStyleSheet(QString());
-    }
 
     static QImage foto(QWidget& ventana) {
         ventana.show();
@@ -65,6 +62,9 @@ class Fotos : public testing::Test {
         }
         return imagen;
     }
+
+  private:
+    pruebas::AplicacionGuardada antes_;
 };
 
 QString hex(QRgb pixel) {

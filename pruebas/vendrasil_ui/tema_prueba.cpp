@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apoyo_widgets.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "vendrasil_marca/manual.h"
 #include "vendrasil_ui/escala.h"
@@ -31,13 +32,10 @@ QApplication& aplicacion() {
     return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-// Every test leaves the application undressed and the factor at its minimum.
+// Every test leaves the application's font, sheet and factor as it found them.
 class Tema : public testing::Test {
-  protected:
-    void TearDown() override {
-        escala::fijar_factor(1.0);
-        aplicacion().setStyleSheet(QString());
-    }
+  private:
+    pruebas::AplicacionGuardada antes_;
 };
 
 TEST_F(Tema, AplicarSinFactorConservaElQueHabia) {
