@@ -16,7 +16,6 @@
 #include <QStyle>
 #include <QTranslator>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -134,10 +133,6 @@ QString seccion_texto() {
                                                     << declaracion(u"background", u"transparent"));
 }
 
-// The variants the sheet knows, in the order the disabled rule names them.
-const std::array<QStringView, 6> VARIANTES{u"primario", u"exito",    u"peligro",
-                                           u"neutro",   u"fantasma", u"sobre-acento"};
-
 QString variante(QStringView nombre, QStringView estado = {}) {
     return QStringLiteral("QPushButton[variante=\"%1\"]%2").arg(nombre, estado);
 }
@@ -152,8 +147,8 @@ QStringList fondo_y_texto(QAnyStringView fondo, QAnyStringView texto) {
 
 QString seccion_botones() {
     QStringList desactivados{QStringLiteral("QPushButton:disabled")};
-    for (const QStringView nombre : VARIANTES) {
-        desactivados << variante(nombre, u":disabled");
+    for (const QLatin1String nombre : detalle::VARIANTES_DE_BOTON) {
+        desactivados << variante(QString(nombre), u":disabled");
     }
     return banda(u"botones") +
            regla({QStringLiteral("QPushButton")},

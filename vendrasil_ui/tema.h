@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLatin1String>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
+#include <array>
 #include <optional>
 
 // The house theme of a Qt application: its style sheet, the dressing of the application, and the
@@ -85,6 +87,11 @@ class Dialogo : public QDialog {
 };
 
 namespace detalle {
+
+// The button variants the sheet styles, the one list the buttons check theirs against.
+inline constexpr std::array<QLatin1String, 6> VARIANTES_DE_BOTON{
+    QLatin1String("primario"), QLatin1String("exito"),    QLatin1String("peligro"),
+    QLatin1String("neutro"),   QLatin1String("fantasma"), QLatin1String("sobre-acento")};
 
 // Loads "qtbase_es" from carpeta into a translator owned by the application and installs it.
 bool instalar_catalogo(QApplication& app, const QString& carpeta);

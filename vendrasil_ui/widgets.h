@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "vendrasil_ui/tema.h"
+
 // The pieces every window of the family is built from. They are stock Qt widgets that carry
 // dynamic properties (rol on labels, variante and grande on buttons); the application's style
 // sheet decides from those properties how each looks.
@@ -57,9 +59,9 @@ class Boton : public QPushButton {
     Q_OBJECT
 
   public:
-    static constexpr std::array<QLatin1String, 6> VARIANTES{
-        QLatin1String("primario"), QLatin1String("exito"),    QLatin1String("peligro"),
-        QLatin1String("neutro"),   QLatin1String("fantasma"), QLatin1String("sobre-acento")};
+    // The six the sheet styles, in its order: primario, exito, peligro, neutro, fantasma,
+    // sobre-acento.
+    static constexpr std::array<QLatin1String, 6> VARIANTES = tema::detalle::VARIANTES_DE_BOTON;
 
     explicit Boton(const QString& texto, std::function<void()> orden = {},
                    const OpcionesBoton& opciones = {});

@@ -85,6 +85,8 @@ TEST(Boton, CadaPulsacionLlamaALaOrdenUnaVez) {
 }
 
 TEST(Boton, AceptaCadaVarianteDeLaLista) {
+    EXPECT_THAT(Boton::VARIANTES, testing::ElementsAre("primario", "exito", "peligro", "neutro",
+                                                       "fantasma", "sobre-acento"));
     for (const auto variante : Boton::VARIANTES) {
         const Boton boton(QStringLiteral("B"), {}, {.variante = variante});
         EXPECT_EQ(boton.property("variante").toString(), variante);
