@@ -32,11 +32,12 @@ QVariant a_mostrar(const QVariant& valor) {
     return detalle::texto_de(valor);
 }
 
-}  // namespace
-
+// The plain value a cell of the frame holds, as Qt compares it.
 QVariant nativo(const marco_datos::Celda& celda) {
     return std::visit(Plano{}, celda);
 }
+
+}  // namespace
 
 const detalle::TablaDeTonos& ModeloDataFrame::TONOS() {
     using escala::Color;

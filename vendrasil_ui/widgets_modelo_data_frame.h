@@ -60,7 +60,4 @@ class ModeloDataFrame : public QAbstractTableModel {
     QSet<QString> editables_;
 };
 
-// The plain value a cell of the frame holds, as Qt compares it.
-[[nodiscard]] QVariant nativo(const marco_datos::Celda& celda);
-
 }  // namespace vendrasil_ui::widgets
