@@ -83,8 +83,10 @@ void Cifra::poner(const QVariant& nuevo) {
 void Cifra::mouseReleaseEvent(QMouseEvent* evento) {
     // Any button, anywhere on the figure: a figure on a dashboard means "show me those".
     if (al_pulsar_) {
-        detalle::ejecutar_orden(al_pulsar_);
         evento->accept();
+        // Run from a copy: the owner may destroy the figure from the callback.
+        const auto al_pulsar = al_pulsar_;
+        detalle::ejecutar_orden(al_pulsar);
         return;
     }
     QFrame::mouseReleaseEvent(evento);

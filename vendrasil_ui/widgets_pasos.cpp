@@ -53,10 +53,13 @@ FilaDePaso::FilaDePaso(int indice, std::function<void(int)> al_pulsar)
 }
 
 void FilaDePaso::mousePressEvent(QMouseEvent* evento) {
-    if (al_pulsar_) {
-        ejecutar_orden([this] { al_pulsar_(indice_); });
-    }
     evento->accept();
+    if (al_pulsar_) {
+        // Run from copies: the owner may destroy the column, this row with it, from the callback.
+        const auto al_pulsar = al_pulsar_;
+        const int indice = indice_;
+        ejecutar_orden([&al_pulsar, indice] { al_pulsar(indice); });
+    }
 }
 
 }  // namespace detalle

@@ -165,6 +165,25 @@ TEST(Cifra, ConOrdenCadaBotonDelRatonLaLlamaUnaVezYElPadreNoRecibeNada) {
     EXPECT_EQ(padre.soltadas, 0);
 }
 
+// The owner may rebuild its dashboard, this figure included, from a click on it.
+TEST(Cifra, UnaOrdenQueDestruyeLaCifraTerminaSinTocarla) {
+    PadreQueEscucha padre;
+    int pulsaciones = 0;
+    Cifra* cifra = nullptr;
+    cifra = new Cifra(3, "Pendientes",
+                      {.al_pulsar =
+                           [&cifra, &pulsaciones] {
+                               delete cifra;
+                               cifra = nullptr;
+                               ++pulsaciones;
+                           },
+                       .padre = &padre});
+    EXPECT_TRUE(enviar_raton(cifra, QEvent::MouseButtonRelease, Qt::LeftButton));
+    EXPECT_EQ(cifra, nullptr);
+    EXPECT_EQ(pulsaciones, 1);
+    EXPECT_EQ(padre.soltadas, 0);
+}
+
 TEST(Aviso, NaceVisibleConSuBandaYUnMensajeVacio) {
     QWidget ventana;
     auto* aviso = new Aviso({}, "info", &ventana);

@@ -108,6 +108,20 @@ TEST(Pasos, CadaPulsacionDeCualquierBotonAvisaConSuIndice) {
     }
 }
 
+// A wizard may rebuild its page, this column included, from the press of a step.
+TEST(Pasos, UnaOrdenQueDestruyeLaColumnaTerminaSinTocarla) {
+    QList<int> pulsadas;
+    Pasos* pasos = nullptr;
+    pasos = new Pasos(titulos(), [&pasos, &pulsadas](int i) {
+        delete pasos;
+        pasos = nullptr;
+        pulsadas << i;
+    });
+    EXPECT_TRUE(enviar_raton(filas_de(*pasos)[1], QEvent::MouseButtonPress, Qt::LeftButton));
+    EXPECT_EQ(pasos, nullptr);
+    EXPECT_EQ(pulsadas, QList<int>({1}));
+}
+
 TEST(Pasos, SinOrdenLasPulsacionesSeIgnoranPeroLaManoSeMuestra) {
     Pasos pasos(titulos());
     for (auto* fila : filas_de(pasos)) {
