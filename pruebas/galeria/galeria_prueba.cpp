@@ -9,6 +9,7 @@
 
 #include "galeria.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/vendrasil_ui/apoyo_widgets.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ using vendrasil_ui::Color;
 class FactorDePrueba : public testing::TestWithParam<double> {
   protected:
     void SetUp() override { vendrasil_ui::aplicar(*qApp, GetParam()); }
-    void TearDown() override { vendrasil_ui::fijar_factor(vendrasil_ui::FACTOR_MINIMO); }
+
+  private:
+    pruebas::AplicacionGuardada antes_;
 };
 
 QColor en(const QImage& foto, const QWidget* ventana, const QWidget* pieza, QPoint punto) {
