@@ -38,6 +38,11 @@ void ejecutar_orden(const std::function<void()>& orden) {
     }
 }
 
+QString nombre_con_numero(const char* palabra, int& contador) {
+    ++contador;
+    return QStringLiteral("%1_%2").arg(QLatin1String(palabra)).arg(contador);
+}
+
 void marcar_propiedades(QWidget* widget, std::initializer_list<Propiedad> propiedades) {
     for (const auto& [nombre, valor] : propiedades) {
         widget->setProperty(nombre, valor);

@@ -33,6 +33,10 @@ using Propiedad = std::pair<const char*, QString>;
 // so that the sheet is resolved again. The only place that sets a dynamic property.
 void marcar_propiedades(QWidget* widget, std::initializer_list<Propiedad> propiedades);
 
+// The object name of a new container that paints its own background: the word of its class, an
+// underscore and the class's counter, advanced first so that the first object is number 1.
+[[nodiscard]] QString nombre_con_numero(const char* palabra, int& contador);
+
 template <typename W>
 W* marcar(W* widget, std::initializer_list<Propiedad> propiedades) {
     marcar_propiedades(widget, propiedades);

@@ -44,8 +44,7 @@ int Cifra::n_ = 0;
 
 Cifra::Cifra(const QVariant& valor_inicial, const QString& texto_leyenda, OpcionesCifra opciones)
     : QFrame(opciones.padre), al_pulsar_(std::move(opciones.al_pulsar)) {
-    ++n_;
-    setObjectName(QStringLiteral("cifra_%1").arg(n_));
+    setObjectName(detalle::nombre_con_numero("cifra", n_));
     // Scoped to the figure's own name so that the border does not reach its two labels.
     setStyleSheet(
         QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")

@@ -7,14 +7,9 @@
 namespace vendrasil_ui::widgets {
 namespace {
 
+using detalle::nombre_con_numero;
 using escala::Color;
 using escala::Espacio;
-
-// Counters start at 0; the first object of a class is number 1.
-QString nombre_con_numero(const char* palabra, int& contador) {
-    ++contador;
-    return QStringLiteral("%1_%2").arg(QLatin1String(palabra)).arg(contador);
-}
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 namespace vendrasil_ui::widgets {
 namespace {
 
-constexpr int A_LA_DERECHA = Qt::AlignRight | Qt::AlignVCenter;
+using detalle::A_LA_DERECHA;
 constexpr int A_LA_IZQUIERDA = Qt::AlignLeft | Qt::AlignVCenter;
 
 struct Plano {

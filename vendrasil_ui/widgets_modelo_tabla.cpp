@@ -8,11 +8,8 @@
 #include "vendrasil_ui/widgets_valores.h"
 
 namespace vendrasil_ui::widgets {
-namespace {
 
-constexpr int A_LA_DERECHA = Qt::AlignRight | Qt::AlignVCenter;
-
-}  // namespace
+using detalle::A_LA_DERECHA;
 
 ModeloTabla::ModeloTabla(std::vector<Columna> columnas, QList<Fila> filas, ColorDe color_de,
                          Formatos formato, QObject* padre)

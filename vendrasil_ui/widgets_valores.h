@@ -10,6 +10,9 @@
 // in which values sort.
 namespace vendrasil_ui::widgets::detalle {
 
+// The alignment of a cell that holds a number.
+inline constexpr int A_LA_DERECHA = Qt::AlignRight | Qt::AlignVCenter;
+
 // Integers and floating-point numbers of any width; truth values only when asked, since one model
 // counts them as numbers and the other does not.
 [[nodiscard]] bool es_numero(const QVariant& valor, bool con_booleanos);
