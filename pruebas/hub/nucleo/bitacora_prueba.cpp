@@ -225,7 +225,7 @@ TEST_F(Bitacora, SeRecortaAlPasarElTopeYNoAntes) {
         if (final == bitacora::TOPE_BYTES) {
             EXPECT_EQ(texto, previo + entrada);
         } else {
-            EXPECT_EQ(texto, previo.substr(4097 * 64) + entrada);
+            EXPECT_EQ(texto, previo.substr(std::size_t{4097} * 64) + entrada);
         }
     }
 }
@@ -277,6 +277,7 @@ TEST_F(Bitacora, VariosHilosNoMezclanEntradas) {
     constexpr int HILOS = 8;
     constexpr int POR_HILO = 200;
     std::vector<std::thread> hilos;
+    hilos.reserve(HILOS);
     for (int h = 0; h < HILOS; ++h) {
         hilos.emplace_back([h] {
             for (int i = 0; i < POR_HILO; ++i) {
@@ -297,7 +298,7 @@ TEST_F(Bitacora, VariosHilosNoMezclanEntradas) {
         desde = fin + 2;
     }
     EXPECT_EQ(desde, texto.size());
-    EXPECT_EQ(vistas.size(), std::size_t{HILOS * POR_HILO});
+    EXPECT_EQ(vistas.size(), std::size_t{HILOS} * POR_HILO);
 }
 
 }  // namespace
