@@ -1,9 +1,11 @@
 #include "vendrasil_comun/rutas.h"
 
+#include <QString>
 #include <optional>
 #include <string>
 
 #include "plataforma/sistema_de_archivos.h"
+#include "vendrasil_comun/utf8.h"
 
 namespace vendrasil_comun::rutas {
 namespace {
@@ -12,13 +14,22 @@ std::optional<std::string> leer(const Opciones& opciones, std::string_view nombr
     return opciones.entorno ? opciones.entorno(nombre) : plataforma::variable(nombre);
 }
 
-std::string sin_blancos_alrededor(const std::string& texto) {
+std::string sin_blancos_ascii(const std::string& texto) {
     constexpr std::string_view BLANCOS = " \t\n\r\f\v";
     const auto inicio = texto.find_first_not_of(BLANCOS);
     if (inicio == std::string::npos) {
         return {};
     }
     return texto.substr(inicio, texto.find_last_not_of(BLANCOS) - inicio + 1);
+}
+
+// Any white space, not only ASCII: a value pasted from a document often ends in a no-break
+// space. Bytes of another encoding are kept exactly, and there only ASCII blanks can be told.
+std::string sin_blancos_alrededor(const std::string& texto) {
+    if (!utf8::es_valido(texto)) {
+        return sin_blancos_ascii(texto);
+    }
+    return QString::fromStdString(texto).trimmed().toStdString();
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ TEST(Rutas, LaVariablePropiaEsLaRaizTalCual) {
         {"E:\\Trabajo", "E:\\Trabajo"},
         {"relativa/datos", "relativa/datos"},
         {"~/sin/expandir", "~/sin/expandir"},
+        // White space of any kind, such as the no-break space of a pasted path.
+        {"\u00a0D:\\Datos\u3000\t", "D:\\Datos"},
+        {"\u00a0 \u3000", fs::path("/no/existe") / "Documents" / "Vendrasil"},
+        {" /datos/P\xE9rez\t", "/datos/P\xE9rez"},
     };
     for (const auto& caso : casos) {
         const auto opciones = con({{"VENDRASIL_HOME", caso.valor}, {"USERPROFILE", "/no/existe"}});
