@@ -162,7 +162,10 @@ Valor valor_guardado(const json& guardado, const std::string& que) {
     if (!guardado.is_object()) {
         detalle::fallar(DATOS_INVALIDOS, que);
     }
-    const auto tipo = tipo_por_nombre(guardado.value("tipo", ""));
+    const auto tipo_escrito = guardado.find("tipo");
+    const auto tipo = tipo_escrito != guardado.end() && tipo_escrito->is_string()
+                          ? tipo_por_nombre(tipo_escrito->get_ref<const std::string&>())
+                          : std::nullopt;
     const auto dato = guardado.find("dato");
     if (!tipo || dato == guardado.end()) {
         detalle::fallar(DATOS_INVALIDOS, que);

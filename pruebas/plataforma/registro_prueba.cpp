@@ -146,7 +146,10 @@ TEST(RegistroEnArchivos, LeeElFormatoDeOtrosEscritores) {
         "Binario": {"tipo": "REG_BINARY", "dato": "00ff"},
         "Negativo": {"tipo": "REG_DWORD", "dato": -1},
         "Desborde": {"tipo": "REG_DWORD", "dato": 4294967296},
-        "Texto": {"tipo": "REG_SZ", "dato": 12}
+        "Texto": {"tipo": "REG_SZ", "dato": 12},
+        "TipoNumero": {"tipo": 1, "dato": "x"},
+        "SinDato": {"tipo": "REG_SZ"},
+        "NoEsObjeto": "REG_SZ"
     })");
     const reg::RegistroEnArchivos registro(carpeta.ruta());
     const auto leida = registro.abrir(Raiz::usuario_actual, R"(Software\VENDRASIL)");
@@ -154,7 +157,8 @@ TEST(RegistroEnArchivos, LeeElFormatoDeOtrosEscritores) {
     EXPECT_EQ(leida->valor("Ruta"), Valor::cadena_expandible("%APPDATA%"));
     EXPECT_EQ(leida->valor("Cuenta"), Valor::dword(3));
     EXPECT_EQ(leida->valor("Grande"), Valor::qword(5000000000ULL));
-    for (const char* nombre : {"Binario", "Negativo", "Desborde", "Texto"}) {
+    for (const char* nombre :
+         {"Binario", "Negativo", "Desborde", "Texto", "TipoNumero", "SinDato", "NoEsObjeto"}) {
         EXPECT_EQ(codigo_de_fallo([&] { (void)leida->valor(nombre); }), reg::DATOS_INVALIDOS)
             << nombre;
     }
