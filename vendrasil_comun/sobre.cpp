@@ -67,33 +67,101 @@ std::string recorte(std::string_view nombre) {
 // as doubles, and one past the double range (over 309 digits) as an overflow.
 constexpr std::size_t DIGITOS_NATIVOS = 20;
 
-// The text with each long integer replaced by "0" and blanks (positions in messages stay true),
-// and the replaced integers by their order among the text's numbers.
+// What stands in the text in place of an unpaired surrogate escape: the library refuses those, so
+// each becomes this escape of the same length, and the string it is in remembers which of its
+// U+FFFF characters were surrogates.
+constexpr std::string_view SUSTITUTO = "\\uFFFF";
+constexpr std::string_view FFFF_EN_UTF8 = "\xEF\xBF\xBF";
+
+// An unpaired surrogate in a string: which U+FFFF of the string's value stands for it, and its
+// code unit.
+struct Suelto {
+    std::size_t ffff;
+    std::uint16_t unidad;
+};
+
+// The text with each long integer replaced by "0" and blanks and each unpaired surrogate escape
+// by `SUSTITUTO` (positions in messages stay true); the replaced integers by their order among
+// the text's numbers, the surrogates by the order of their string among the text's strings.
 struct TextoPreparado {
     std::string texto;
     std::map<std::size_t, std::string> enteros_largos;
+    std::map<std::size_t, std::vector<Suelto>> sueltos;
 };
 
-TextoPreparado preparar(std::string_view original) {
-    TextoPreparado preparado{std::string(original), {}};
-    std::string& texto = preparado.texto;
-    bool en_cadena = false;
-    bool escapado = false;
-    std::size_t numeros = 0;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        const char c = texto[i];
-        if (en_cadena) {
-            if (escapado) {
-                escapado = false;
-            } else if (c == '\\') {
-                escapado = true;
-            } else if (c == '"') {
-                en_cadena = false;
-            }
+// The code unit of the escape "\\uXXXX" at `i`, or none when no such escape is there.
+std::optional<std::uint16_t> unidad_escapada(std::string_view texto, std::size_t i) {
+    if (texto.size() - std::min(i, texto.size()) < 6 || texto[i] != '\\' || texto[i + 1] != 'u') {
+        return std::nullopt;
+    }
+    std::uint16_t unidad = 0;
+    const char* inicio = texto.data() + i + 2;
+    const auto [fin, error] = std::from_chars(inicio, inicio + 4, unidad, 16);
+    if (error != std::errc() || fin != inicio + 4) {
+        return std::nullopt;
+    }
+    return unidad;
+}
+
+bool es_sustituto_alto(std::uint16_t unidad) {
+    return unidad >= 0xD800 && unidad <= 0xDBFF;
+}
+
+bool es_sustituto(std::uint16_t unidad) {
+    return unidad >= 0xD800 && unidad <= 0xDFFF;
+}
+
+// Walks the string that opens at `i` and returns the position of its closing quote (or the end),
+// replacing its unpaired surrogate escapes in `texto` and recording them in `sueltos`.
+std::size_t preparar_cadena(std::string& texto, std::size_t i, std::vector<Suelto>& sueltos) {
+    std::size_t ffff = 0;
+    for (++i; i < texto.size() && texto[i] != '"'; ++i) {
+        if (std::string_view(texto).substr(i, 3) == FFFF_EN_UTF8) {
+            ++ffff;
+            i += 2;
             continue;
         }
+        if (texto[i] != '\\') {
+            continue;
+        }
+        const auto unidad = unidad_escapada(texto, i);
+        if (!unidad) {
+            ++i;  // a short escape, or one the library refuses itself
+            continue;
+        }
+        if (es_sustituto_alto(*unidad)) {
+            const auto baja = unidad_escapada(texto, i + 6);
+            if (baja && es_sustituto(*baja) && !es_sustituto_alto(*baja)) {
+                i += 11;
+                continue;
+            }
+        }
+        if (es_sustituto(*unidad)) {
+            sueltos.push_back({ffff, *unidad});
+            texto.replace(i, SUSTITUTO.size(), SUSTITUTO);
+        }
+        if (*unidad == 0xFFFF || es_sustituto(*unidad)) {
+            ++ffff;
+        }
+        i += 5;
+    }
+    return i;
+}
+
+TextoPreparado preparar(std::string_view original) {
+    TextoPreparado preparado{std::string(original), {}, {}};
+    std::string& texto = preparado.texto;
+    std::size_t numeros = 0;
+    std::size_t cadenas = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
         if (c == '"') {
-            en_cadena = true;
+            std::vector<Suelto> sueltos;
+            i = preparar_cadena(texto, i, sueltos);
+            if (!sueltos.empty()) {
+                preparado.sueltos.emplace(cadenas, std::move(sueltos));
+            }
+            ++cadenas;
             continue;
         }
         if (c != '-' && (c < '0' || c > '9')) {
@@ -113,11 +181,38 @@ TextoPreparado preparar(std::string_view original) {
     return preparado;
 }
 
+// The string as it was written: each U+FFFF that stands for an unpaired surrogate becomes that
+// surrogate's own three bytes, which are not UTF-8, so the string keeps its identity and has no
+// canonical form.
+void restaurar_sueltos(std::string& valor, const std::vector<Suelto>& sueltos) {
+    std::string restaurado;
+    std::size_t ffff = 0;
+    auto suelto = sueltos.begin();
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+        if (std::string_view(valor).substr(i, 3) != FFFF_EN_UTF8) {
+            restaurado += valor[i];
+            continue;
+        }
+        if (suelto != sueltos.end() && suelto->ffff == ffff) {
+            restaurado += static_cast<char>(0xE0U | (suelto->unidad >> 12U));
+            restaurado += static_cast<char>(0x80U | ((suelto->unidad >> 6U) & 0x3FU));
+            restaurado += static_cast<char>(0x80U | (suelto->unidad & 0x3FU));
+            ++suelto;
+        } else {
+            restaurado += FFFF_EN_UTF8;
+        }
+        ++ffff;
+        i += 2;
+    }
+    valor = std::move(restaurado);
+}
+
 // Builds the document from the JSON library's events, which carry each number's original text.
 class Lector {
   public:
-    Lector(std::string_view texto, std::map<std::size_t, std::string> enteros_largos)
-        : texto_(texto), enteros_largos_(std::move(enteros_largos)) {}
+    Lector(std::string_view texto, std::map<std::size_t, std::string> enteros_largos,
+           std::map<std::size_t, std::vector<Suelto>> sueltos)
+        : texto_(texto), enteros_largos_(std::move(enteros_largos)), sueltos_(std::move(sueltos)) {}
 
     bool null() { return poner(json(nullptr)) != nullptr; }
     bool boolean(bool valor) { return poner(json(valor)) != nullptr; }
@@ -137,11 +232,15 @@ class Lector {
         }
         return poner(json(valor)) != nullptr;
     }
-    bool string(std::string& valor) { return poner(json(std::move(valor))) != nullptr; }
+    bool string(std::string& valor) {
+        restaurar(valor);
+        return poner(json(std::move(valor))) != nullptr;
+    }
     bool binary(json::binary_t& /*valor*/) { return rechazar("trae datos binarios"); }
 
     bool start_object(std::size_t /*elementos*/) { return abrir(json::object()); }
     bool key(std::string& nombre) {
+        restaurar(nombre);
         if (abiertos_.back()->contains(nombre)) {
             return rechazar("el nombre \"" + recorte(nombre) + "\" se repite en un objeto");
         }
@@ -186,6 +285,14 @@ class Lector {
         return entero_grande(it->second);
     }
 
+    // Gives back the unpaired surrogates of the string being read now, if it had any.
+    void restaurar(std::string& valor) {
+        const auto it = sueltos_.find(cadenas_++);
+        if (it != sueltos_.end()) {
+            restaurar_sueltos(valor, it->second);
+        }
+    }
+
     json* poner(json valor) {
         if (abiertos_.empty()) {
             raiz_ = std::move(valor);
@@ -222,7 +329,9 @@ class Lector {
 
     std::string_view texto_;
     std::map<std::size_t, std::string> enteros_largos_;
+    std::map<std::size_t, std::vector<Suelto>> sueltos_;
     std::size_t numeros_ = 0;
+    std::size_t cadenas_ = 0;
     json raiz_;
     std::vector<json*> abiertos_;
     std::string miembro_;
@@ -457,7 +566,7 @@ json leer_json(std::string_view texto) {
         throw NoEsJson("el texto empieza con una marca de orden de bytes (BOM)");
     }
     TextoPreparado preparado = preparar(texto);
-    Lector lector(texto, std::move(preparado.enteros_largos));
+    Lector lector(texto, std::move(preparado.enteros_largos), std::move(preparado.sueltos));
     if (!json::sax_parse(preparado.texto.begin(), preparado.texto.end(), &lector)) {
         lector.fallar();
     }

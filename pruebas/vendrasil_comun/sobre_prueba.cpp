@@ -123,8 +123,7 @@ TEST(LeerJson, RechazaConMotivoClaroLoQueNoEsJson) {
         {"{\n  \"a\": tru\n}", "error de sintaxis en la línea 2, columna 11", true},
         {"", "error de sintaxis en la línea 1, columna 1", true},
         {"{} {}", "", true},
-        {R"(["\ud800"])", "", true},
-        {R"(["\udc00\ud800"])", "", true},
+        {R"(["\ud800\u12"])", "", true},
         {"[\"\xFF\"]", "", true},
         {"[\"a\x01\"]", "", true},
         {"[NaN]", "", true},
@@ -150,6 +149,33 @@ TEST(LeerJson, RechazaConMotivoClaroLoQueNoEsJson) {
             EXPECT_EQ(tiene_causa, caso.con_causa) << caso.entrada.substr(0, 40);
         }
     }
+}
+
+TEST(LeerJson, GuardaLosSustitutosSueltosSinFormaCanonica) {
+    struct Caso {
+        std::string_view entrada;
+        std::string valor;
+    };
+    // An unpaired surrogate is held as its own three bytes; a U+FFFF written as such stays one.
+    const Caso casos[] = {
+        {R"(["\ud800"])", "\xED\xA0\x80"},
+        {R"(["\udc00\ud800"])", "\xED\xB0\x80\xED\xA0\x80"},
+        {R"(["a\uD83Db"])",
+         "a\xED\xA0\xBD"
+         "b"},
+        {R"(["\ud800\ud834\udd1e"])", "\xED\xA0\x80\U0001D11E"},
+        {"[\"\uffff\\ud800\\uFFFF\\udfff\xEF\xBF\xBF\"]",
+         "\uffff\xED\xA0\x80\uffff\xED\xBF\xBF\uffff"},
+    };
+    for (const auto& caso : casos) {
+        const auto leido = sobre::leer_json(caso.entrada);
+        EXPECT_EQ(leido[0].get<std::string>(), caso.valor) << caso.entrada;
+        EXPECT_THROW((void)sobre::serializar(leido), sobre::SinFormaCanonica) << caso.entrada;
+    }
+    const auto objeto = sobre::leer_json(R"({"\udc00": 1, "\ud800": 2, "\uffff": 3})");
+    EXPECT_EQ(objeto.size(), 3U);
+    EXPECT_EQ(objeto["\xED\xB0\x80"], 1);
+    EXPECT_THROW((void)sobre::leer_json(R"({"\ud800": 1, "\uD800": 2})"), sobre::NoEsJson);
 }
 
 TEST(LeerJson, AceptaLaProfundidadMaxima) {

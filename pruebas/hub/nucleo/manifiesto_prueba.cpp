@@ -62,6 +62,7 @@ TEST(Manifiesto, RechazaElDocumentoConSuMensaje) {
         {R"({"contenido": [], "firma": "x"})", "el manifiesto no trae contenido y firma"},
         {R"({"contenido": null, "firma": "x"})", "el manifiesto no trae contenido y firma"},
         {R"({"contenido": {}, "firma": ""})", std::string(FIRMA_AJENA)},
+        {R"({"contenido": {"a": "\ud800"}, "firma": ""})", std::string(FIRMA_AJENA)},
         {cambiado, std::string(FIRMA_AJENA)},
         {grande, "el manifiesto es demasiado grande: pasa de 8 MiB"},
     };
@@ -76,7 +77,6 @@ TEST(Manifiesto, LoQueNoEsJsonLlevaLaCausaDelLector) {
         "\xEF\xBB\xBF" + firmado(json::object()),
         std::string(1'000'000, '['),
         R"({"contenido": {}, "contenido": {}, "firma": ""})",
-        R"({"contenido": {"a": "\ud800"}, "firma": ""})",
         "{\"contenido\": {}, \"firma\": \"\xFF\"",
         "",
     };
@@ -102,15 +102,17 @@ TEST(Manifiesto, LaClaveDeLaCompilacionNoAceptaLaDePrueba) {
     }
 }
 
-TEST(Manifiesto, ElUtf8InvalidoSoloCuentaDentroDeLoFirmado) {
+TEST(Manifiesto, ElUtf8InvalidoYLosSustitutosSueltosSoloCuentanDentroDeLoFirmado) {
     const std::string valido = firmado({{"aplicaciones", json::array({entrada("quima", "1.0")})}});
-    // Outside `contenido` the replaced bytes change nothing that is signed.
-    std::string fuera = valido;
-    fuera.insert(1, "\"nota\":\"\xFF\xFE\",");
-    EXPECT_EQ(leer(fuera).size(), 1U);
-    std::string dentro = valido;
-    dentro.replace(dentro.find("quima"), 1, "\xFF");
-    EXPECT_EQ(rechazo(dentro), FIRMA_AJENA);
+    for (const std::string_view malo : {"\xFF\xFE", R"(\ud800)"}) {
+        // Outside `contenido` the text changes nothing that is signed.
+        std::string fuera = valido;
+        fuera.insert(1, "\"nota\":\"" + std::string(malo) + "\",");
+        EXPECT_EQ(leer(fuera).size(), 1U) << malo;
+        std::string dentro = valido;
+        dentro.replace(dentro.find("quima"), 1, malo);
+        EXPECT_EQ(rechazo(dentro), FIRMA_AJENA) << malo;
+    }
 }
 
 TEST(Manifiesto, LaFirmaCubreElContenidoParseadoNoSuTexto) {
