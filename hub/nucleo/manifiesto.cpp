@@ -1,5 +1,6 @@
 #include "hub/nucleo/manifiesto.h"
 
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -45,33 +46,25 @@ bool es_vacio(const json& valor) {
 }
 
 // A whole decimal number with an optional sign and blanks around it; none for anything else,
-// and for a number below zero or beyond what a size can hold.
-std::optional<std::uint64_t> tamano_de_texto(const std::string& texto) {
+// and for one beyond what the field holds.
+std::optional<std::int64_t> tamano_de_texto(const std::string& texto) {
     std::string numero = recortado(texto);
-    if (!numero.empty() && (numero.front() == '+' || numero.front() == '-')) {
-        const bool negativo = numero.front() == '-';
+    // from_chars takes a minus sign but not a plus sign.
+    if (numero.starts_with('+') && !numero.starts_with("+-")) {
         numero.erase(0, 1);
-        if (negativo && numero.find_first_not_of('0') != std::string::npos) {
-            return std::nullopt;
-        }
     }
-    if (numero.empty() || numero.find_first_not_of("0123456789") != std::string::npos) {
+    std::int64_t valor = 0;
+    const char* fin = numero.data() + numero.size();
+    const auto leido = std::from_chars(numero.data(), fin, valor);
+    if (leido.ec != std::errc() || leido.ptr != fin) {
         return std::nullopt;
-    }
-    std::uint64_t valor = 0;
-    for (const char c : numero) {
-        const auto cifra = static_cast<std::uint64_t>(c - '0');
-        if (valor > (std::numeric_limits<std::uint64_t>::max() - cifra) / 10) {
-            return std::nullopt;
-        }
-        valor = valor * 10 + cifra;
     }
     return valor;
 }
 
-// The published size as an integer; none drops the entry. A size below zero or beyond 64 bits
-// cannot be a file's size and is dropped like any other malformed size.
-std::optional<std::uint64_t> tamano_de(const json& entrada) {
+// The published size as an integer; none drops the entry. A size is not checked for sense (a
+// negative one stays), but one beyond the 64-bit range cannot be held and is dropped.
+std::optional<std::int64_t> tamano_de(const json& entrada) {
     const auto it = entrada.find("tamano");
     if (it == entrada.end() || es_vacio(*it)) {
         return 0;
@@ -81,19 +74,21 @@ std::optional<std::uint64_t> tamano_de(const json& entrada) {
         return 1;
     }
     if (valor.is_number_unsigned()) {
-        return valor.get<std::uint64_t>();
+        const auto entero = valor.get<std::uint64_t>();
+        return entero <= std::numeric_limits<std::int64_t>::max()
+                   ? std::optional(static_cast<std::int64_t>(entero))
+                   : std::nullopt;
     }
     if (valor.is_number_integer()) {
-        const auto entero = valor.get<std::int64_t>();
-        return entero >= 0 ? std::optional<std::uint64_t>(entero) : std::nullopt;
+        return valor.get<std::int64_t>();
     }
     if (valor.is_number_float()) {
         const double cortado = std::trunc(valor.get<double>());
-        // 2^64 is the first double past the range; NaN fails both comparisons.
-        if (!(cortado >= 0.0 && cortado < 18446744073709551616.0)) {
+        // -2^63 is the least value held and 2^63 the first double past the range; NaN fails both.
+        if (!(cortado >= -9223372036854775808.0 && cortado < 9223372036854775808.0)) {
             return std::nullopt;
         }
-        return static_cast<std::uint64_t>(cortado);
+        return static_cast<std::int64_t>(cortado);
     }
     if (valor.is_string()) {
         return tamano_de_texto(valor.get<std::string>());

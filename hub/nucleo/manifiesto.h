@@ -40,8 +40,8 @@ struct Publicada {
     std::string clave;
     std::string version;
     std::string url;
-    std::string sha256;  // lower-case hex
-    std::uint64_t tamano = 0;
+    std::string sha256;       // lower-case hex
+    std::int64_t tamano = 0;  // as published, not checked for sense
     std::string novedades;
 
     // The catalogue entry of `clave`, looked up at each call; none for the hub's own entry.

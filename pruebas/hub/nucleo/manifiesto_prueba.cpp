@@ -168,7 +168,7 @@ TEST(Manifiesto, DejaFueraLasEntradasMalFormadasYConservaElOrden) {
 }
 
 TEST(Manifiesto, ElTamanoSeHaceEnteroOLaEntradaCae) {
-    const std::vector<std::pair<json, std::optional<std::uint64_t>>> casos = {
+    const std::vector<std::pair<json, std::optional<std::int64_t>>> casos = {
         {nullptr, 0},
         {0, 0},
         {0.0, 0},
@@ -183,19 +183,24 @@ TEST(Manifiesto, ElTamanoSeHaceEnteroOLaEntradaCae) {
         {"-0", 0},
         {12.9, 12},
         {-0.5, 0},
-        {18446744073709551615ULL, 18446744073709551615ULL},
-        {"18446744073709551615", 18446744073709551615ULL},
+        // A size is not checked for sense: a negative one stays as published.
+        {-5, -5},
+        {"-5", -5},
+        {-3.5, -3},
+        {9223372036854775807LL, 9223372036854775807LL},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
         {"12.5", std::nullopt},
         {"abc", std::nullopt},
         {" ", std::nullopt},
         {"1 2", std::nullopt},
+        {"+-5", std::nullopt},
+        {"--5", std::nullopt},
         {json::array({1}), std::nullopt},
         {json::object({{"a", 1}}), std::nullopt},
-        {-5, std::nullopt},
-        {"-5", std::nullopt},
-        {-3.5, std::nullopt},
+        // Beyond what the field holds.
         {1e300, std::nullopt},
-        {"18446744073709551616", std::nullopt},
+        {18446744073709551615ULL, std::nullopt},
+        {"9223372036854775808", std::nullopt},
         {vendrasil_comun::sobre::entero_grande("123456789012345678901234567890"), std::nullopt},
     };
     json aplicaciones = json::array();
@@ -204,7 +209,7 @@ TEST(Manifiesto, ElTamanoSeHaceEnteroOLaEntradaCae) {
         una["tamano"] = casos[i].first;
         aplicaciones.push_back(una);
     }
-    std::map<std::string, std::uint64_t> leidos;
+    std::map<std::string, std::int64_t> leidos;
     for (const auto& publicada : leer(firmado({{"aplicaciones", aplicaciones}}))) {
         leidos[publicada.version] = publicada.tamano;
     }
