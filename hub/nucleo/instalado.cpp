@@ -82,6 +82,19 @@ std::optional<detalle::DatosDeEntrada> entrada_en(const reg::Clave& rama, std::u
     }
 }
 
+// Hands each entry of an open branch that can be read to `consumidor`, until it answers false;
+// whether the walk went to the end.
+bool recorrer(const reg::Clave& rama, std::uint32_t cuantas,
+              const std::function<bool(const detalle::DatosDeEntrada&)>& consumidor) {
+    for (std::uint32_t i = 0; i < cuantas; ++i) {
+        const auto datos = entrada_en(rama, i);
+        if (datos && !consumidor(*datos)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<reg::Clave> abrir_rama(const reg::Registro& registro, const Rama& rama) {
     return registro.abrir(reg::raiz_por_nombre(rama.raiz), rama.ruta);
 }
@@ -101,12 +114,12 @@ RamaDiagnosticada diagnosticar(const reg::Registro& registro, const Rama& rama) 
         fila.error = reg::nombre_del_error(error.code()) + ": " + error.what();
         return fila;
     }
-    for (std::uint32_t i = 0; i < fila.entradas; ++i) {
-        const auto datos = entrada_en(*clave, i);
-        if (datos && detalle::reconocer(*datos) != nullptr) {
+    recorrer(*clave, fila.entradas, [&](const detalle::DatosDeEntrada& datos) {
+        if (detalle::reconocer(datos) != nullptr) {
             ++fila.de_la_casa;
         }
-    }
+        return true;
+    });
     return fila;
 }
 
@@ -240,11 +253,8 @@ void entradas(const reg::Registro& registro,
         } catch (const std::system_error&) {
             continue;
         }
-        for (std::uint32_t i = 0; i < cuantas; ++i) {
-            const auto datos = entrada_en(*clave, i);
-            if (datos && !consumidor(*datos)) {
-                return;
-            }
+        if (!recorrer(*clave, cuantas, consumidor)) {
+            return;
         }
     }
 }
