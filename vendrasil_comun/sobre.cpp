@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -67,6 +68,83 @@ std::string recorte(std::string_view nombre) {
 // as doubles, and one past the double range (over 309 digits) as an overflow.
 constexpr std::size_t DIGITOS_NATIVOS = 20;
 
+// The count of decimal digits at the start of `texto`, which it drops.
+std::size_t tomar_digitos(std::string_view& texto) {
+    const auto largo = std::min(texto.find_first_not_of("0123456789"), texto.size());
+    texto.remove_prefix(largo);
+    return largo;
+}
+
+// Whether the text is one number as JSON writes it.
+bool es_numero_json(std::string_view texto) {
+    if (texto.starts_with('-')) {
+        texto.remove_prefix(1);
+    }
+    if (texto.size() > 1 && texto[0] == '0' && texto[1] >= '0' && texto[1] <= '9') {
+        return false;
+    }
+    if (tomar_digitos(texto) == 0) {
+        return false;
+    }
+    if (texto.starts_with('.')) {
+        texto.remove_prefix(1);
+        if (tomar_digitos(texto) == 0) {
+            return false;
+        }
+    }
+    if (texto.starts_with('e') || texto.starts_with('E')) {
+        texto.remove_prefix(1);
+        if (texto.starts_with('+') || texto.starts_with('-')) {
+            texto.remove_prefix(1);
+        }
+        if (tomar_digitos(texto) == 0) {
+            return false;
+        }
+    }
+    return texto.empty();
+}
+
+// Whether a JSON number that a double cannot hold is too large rather than too small: its first
+// significant digit stands left of the point once the exponent is applied.
+bool es_desborde(std::string_view numero) {
+    const auto e = std::min(numero.find_first_of("eE"), numero.size());
+    long long exponente = 0;
+    if (e < numero.size()) {
+        std::string_view texto = numero.substr(e + 1);
+        const bool negativo = texto.starts_with('-');
+        if (texto.starts_with('+') || negativo) {
+            texto.remove_prefix(1);
+        }
+        if (std::from_chars(texto.data(), texto.data() + texto.size(), exponente).ec !=
+            std::errc()) {
+            exponente = std::numeric_limits<long long>::max() / 2;  // past any mantissa's length
+        }
+        exponente = negativo ? -exponente : exponente;
+    }
+    const std::string_view mantisa = numero.substr(0, e);
+    const auto punto = static_cast<long long>(std::min(mantisa.find('.'), mantisa.size()));
+    const auto significativa = mantisa.find_first_of("123456789");
+    if (significativa == std::string_view::npos) {
+        return false;
+    }
+    const auto primera = static_cast<long long>(significativa);
+    const long long orden = primera < punto ? punto - primera - 1 : punto - primera;
+    return orden + exponente > 0;
+}
+
+// Plus or minus infinity for a JSON number too large for a double, as a double reading gives it
+// (the library refuses such a number); none for any other text.
+std::optional<double> infinito_de(std::string_view numero) {
+    double valor = 0;
+    const auto leido = std::from_chars(numero.data(), numero.data() + numero.size(), valor);
+    if (leido.ec != std::errc::result_out_of_range || !es_numero_json(numero) ||
+        !es_desborde(numero)) {
+        return std::nullopt;
+    }
+    const double infinito = std::numeric_limits<double>::infinity();
+    return numero.starts_with('-') ? -infinito : infinito;
+}
+
 // What stands in the text in place of an unpaired surrogate escape: the library refuses those, so
 // each becomes this escape of the same length, and the string it is in remembers which of its
 // U+FFFF characters were surrogates.
@@ -80,12 +158,27 @@ struct Suelto {
     std::uint16_t unidad;
 };
 
-// The text with each long integer replaced by "0" and blanks and each unpaired surrogate escape
-// by `SUSTITUTO` (positions in messages stay true); the replaced integers by their order among
-// the text's numbers, the surrogates by the order of their string among the text's strings.
+// The word that the canonical form writes for a number that is not finite, when the text begins
+// with one, and that number.
+std::optional<std::pair<std::string_view, double>> no_finito_en(std::string_view texto) {
+    const double infinito = std::numeric_limits<double>::infinity();
+    for (const auto& palabra : {std::pair<std::string_view, double>{"NaN", std::nan("")},
+                                {"Infinity", infinito},
+                                {"-Infinity", -infinito}}) {
+        if (texto.starts_with(palabra.first)) {
+            return palabra;
+        }
+    }
+    return std::nullopt;
+}
+
+// The text with each long integer, each number too large for a double and each word for a number
+// that is not finite replaced by "0" and blanks, and each unpaired surrogate escape by `SUSTITUTO`
+// (positions in messages stay true); the values of the replaced numbers by their order among the
+// text's numbers, the surrogates by the order of their string among the text's strings.
 struct TextoPreparado {
     std::string texto;
-    std::map<std::size_t, std::string> enteros_largos;
+    std::map<std::size_t, json> apartados;
     std::map<std::size_t, std::vector<Suelto>> sueltos;
 };
 
@@ -164,15 +257,28 @@ TextoPreparado preparar(std::string_view original) {
             ++cadenas;
             continue;
         }
-        if (c != '-' && (c < '0' || c > '9')) {
+        std::size_t largo = 0;
+        std::optional<json> apartado;
+        if (const auto palabra = no_finito_en(original.substr(i))) {
+            largo = palabra->first.size();
+            apartado = json(palabra->second);
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            // In JSON a number is never next to another number or a letter, so each run of number
+            // characters and letters is one (or no number at all, which the library refuses).
+            const auto fin = texto.find_first_not_of(
+                "+-.0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i);
+            largo = (fin == std::string::npos ? texto.size() : fin) - i;
+            const std::string_view numero(original.substr(i, largo));
+            if (largo > DIGITOS_NATIVOS && es_texto_de_entero(numero)) {
+                apartado = entero_grande(numero);
+            } else if (const auto infinito = infinito_de(numero)) {
+                apartado = json(*infinito);
+            }
+        } else {
             continue;
         }
-        // In JSON a number is never next to another, so each run of number characters is one.
-        const auto fin = texto.find_first_not_of("+-0123456789.eE", i);
-        const std::size_t largo = (fin == std::string::npos ? texto.size() : fin) - i;
-        const std::string_view numero(original.substr(i, largo));
-        if (largo > DIGITOS_NATIVOS && es_texto_de_entero(numero)) {
-            preparado.enteros_largos.emplace(numeros, numero);
+        if (apartado) {
+            preparado.apartados.emplace(numeros, std::move(*apartado));
             texto.replace(i, largo, "0" + std::string(largo - 1, ' '));
         }
         ++numeros;
@@ -210,9 +316,9 @@ void restaurar_sueltos(std::string& valor, const std::vector<Suelto>& sueltos) {
 // Builds the document from the JSON library's events, which carry each number's original text.
 class Lector {
   public:
-    Lector(std::string_view texto, std::map<std::size_t, std::string> enteros_largos,
+    Lector(std::string_view texto, std::map<std::size_t, json> apartados,
            std::map<std::size_t, std::vector<Suelto>> sueltos)
-        : texto_(texto), enteros_largos_(std::move(enteros_largos)), sueltos_(std::move(sueltos)) {}
+        : texto_(texto), apartados_(std::move(apartados)), sueltos_(std::move(sueltos)) {}
 
     bool null() { return poner(json(nullptr)) != nullptr; }
     bool boolean(bool valor) { return poner(json(valor)) != nullptr; }
@@ -223,8 +329,8 @@ class Lector {
         return poner(apartado().value_or(json(valor))) != nullptr;
     }
     bool number_float(json::number_float_t valor, const std::string& original) {
-        if (auto largo = apartado()) {
-            return poner(std::move(*largo)) != nullptr;
+        if (auto visto = apartado()) {
+            return poner(std::move(*visto)) != nullptr;
         }
         // The library reads an integer too large for 64 bits as a double; its text keeps it exact.
         if (es_texto_de_entero(original)) {
@@ -276,13 +382,13 @@ class Lector {
     }
 
   private:
-    // The long integer set aside in place of the number being read now, if it was one.
+    // The value set aside in place of the number being read now, if it was one.
     std::optional<json> apartado() {
-        const auto it = enteros_largos_.find(numeros_++);
-        if (it == enteros_largos_.end()) {
+        const auto it = apartados_.find(numeros_++);
+        if (it == apartados_.end()) {
             return std::nullopt;
         }
-        return entero_grande(it->second);
+        return std::move(it->second);
     }
 
     // Gives back the unpaired surrogates of the string being read now, if it had any.
@@ -328,7 +434,7 @@ class Lector {
     }
 
     std::string_view texto_;
-    std::map<std::size_t, std::string> enteros_largos_;
+    std::map<std::size_t, json> apartados_;
     std::map<std::size_t, std::vector<Suelto>> sueltos_;
     std::size_t numeros_ = 0;
     std::size_t cadenas_ = 0;
@@ -566,7 +672,7 @@ json leer_json(std::string_view texto) {
         throw NoEsJson("el texto empieza con una marca de orden de bytes (BOM)");
     }
     TextoPreparado preparado = preparar(texto);
-    Lector lector(texto, std::move(preparado.enteros_largos), std::move(preparado.sueltos));
+    Lector lector(texto, std::move(preparado.apartados), std::move(preparado.sueltos));
     if (!json::sax_parse(preparado.texto.begin(), preparado.texto.end(), &lector)) {
         lector.fallar();
     }

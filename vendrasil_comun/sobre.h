@@ -37,10 +37,12 @@ class SinFormaCanonica : public Error {
 
 // Reads one JSON document, keeping what its canonical form needs: a number written without
 // fraction and exponent stays an integer, exactly, whatever its size (see `entero_grande`); any
-// other number is a double. An escaped surrogate without its pair is kept as that surrogate's own
-// three bytes, which are not UTF-8: the text reads, but what holds it has no canonical form.
-// Refuses, with `NoEsJson`, a text that begins with a byte-order mark, a member name repeated in
-// one object and nesting deeper than `PROFUNDIDAD_MAXIMA`.
+// other number is a double, an infinity when it is too large for one; the words NaN, Infinity and
+// -Infinity, which the canonical form writes, read as those doubles. An escaped surrogate without
+// its pair is kept as that surrogate's own three bytes, which are not UTF-8: the text reads, but
+// what holds it has no canonical form. Refuses, with `NoEsJson`, a text that begins with a
+// byte-order mark, a member name repeated in one object and nesting deeper than
+// `PROFUNDIDAD_MAXIMA`.
 [[nodiscard]] nlohmann::json leer_json(std::string_view texto);
 
 // An integer outside the 64-bit range, held exactly as its decimal text in a binary value of a

@@ -19,8 +19,8 @@ std::string canonico(std::string_view texto) {
 
 TEST(Serializar, EscribeLaFormaCanonicaExacta) {
     struct Caso {
-        std::string_view entrada;
-        std::string_view esperado;
+        std::string entrada;
+        std::string esperado;
     };
     const Caso casos[] = {
         // Members by code point: U+FF5A comes before U+1D11E, unlike in UTF-16 order.
@@ -58,6 +58,13 @@ TEST(Serializar, EscribeLaFormaCanonicaExacta) {
         {"1e-100", "1e-100"},
         {"0.0", "0.0"},
         {"-0.0", "-0.0"},
+        // What the canonical form writes for numbers that are not finite reads back as them.
+        {"[NaN, Infinity, -Infinity]", "[NaN,Infinity,-Infinity]"},
+        // Beyond the range of a double, as a double reading gives them.
+        {"[1e400,-1E+400,1.8e308,-1e-400,1e-400,0e999999999999999999999]",
+         "[Infinity,-Infinity,Infinity,-0.0,0.0,0.0]"},
+        {"[1" + std::string(400, '0') + ".5,0." + std::string(400, '0') + "1e99999999999999999999]",
+         "[Infinity,Infinity]"},
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(canonico(caso.entrada), caso.esperado) << caso.entrada;
@@ -126,8 +133,13 @@ TEST(LeerJson, RechazaConMotivoClaroLoQueNoEsJson) {
         {R"(["\ud800\u12"])", "", true},
         {"[\"\xFF\"]", "", true},
         {"[\"a\x01\"]", "", true},
-        {"[NaN]", "", true},
-        {"[1e400]", "", true},
+        {"[nan]", "", true},
+        {"[-NaN]", "", true},
+        {"[Infinit]", "", true},
+        {"[NaNa]", "", true},
+        {"[01e400]", "", true},
+        {"[1e400.5]", "", true},
+        {"[1.e400]", "", true},
         {"[01]", "", true},
         {"{'a': 1}", "", true},
     };

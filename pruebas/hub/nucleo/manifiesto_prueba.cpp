@@ -199,6 +199,7 @@ TEST(Manifiesto, ElTamanoSeHaceEnteroOLaEntradaCae) {
         {json::object({{"a", 1}}), std::nullopt},
         // Beyond what the field holds.
         {1e300, std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
         {18446744073709551615ULL, std::nullopt},
         {"9223372036854775808", std::nullopt},
         {vendrasil_comun::sobre::entero_grande("123456789012345678901234567890"), std::nullopt},
@@ -210,7 +211,10 @@ TEST(Manifiesto, ElTamanoSeHaceEnteroOLaEntradaCae) {
         aplicaciones.push_back(una);
     }
     std::map<std::string, std::int64_t> leidos;
-    for (const auto& publicada : leer(firmado({{"aplicaciones", aplicaciones}}))) {
+    // The signature covers "Infinity"; the text carries a number too large for a double.
+    std::string crudo = firmado({{"aplicaciones", aplicaciones}});
+    crudo.replace(crudo.find("Infinity"), 8, "1e400");
+    for (const auto& publicada : leer(crudo)) {
         leidos[publicada.version] = publicada.tamano;
     }
     for (std::size_t i = 0; i < casos.size(); ++i) {
