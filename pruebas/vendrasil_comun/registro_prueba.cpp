@@ -217,6 +217,11 @@ TEST_F(Registro, ConfigurarDeNuevoAbreElArchivoNuevo) {
     ASSERT_EQ(nuevo.size(), 3U);
     EXPECT_THAT(nuevo[0], HasSubstr("Programa iniciado"));
     EXPECT_THAT(nuevo[2], HasSubstr("segundo"));
+    // The old file is no longer held open by the process.
+    for (const auto& descriptor : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        EXPECT_NE(fs::read_symlink(descriptor.path(), error), vivo);
+    }
 }
 
 TEST_F(Registro, LaFuncionDeCarpetaSeLlamaUnaVezPorArchivo) {
@@ -310,6 +315,7 @@ TEST_F(Registro, VariosHilosYReabrirNoPierdenLineas) {
         }
     });
     std::vector<std::thread> hilos;
+    hilos.reserve(HILOS);
     for (int h = 0; h < HILOS; ++h) {
         hilos.emplace_back([h] {
             for (int i = 0; i < POR_HILO; ++i) {
@@ -332,7 +338,7 @@ TEST_F(Registro, VariosHilosYReabrirNoPierdenLineas) {
         ASSERT_THAT(resto, StartsWith("  INFO     hilo            h"));
         ++vistas[resto];
     }
-    EXPECT_EQ(vistas.size(), std::size_t{HILOS * POR_HILO});
+    EXPECT_EQ(vistas.size(), std::size_t{HILOS} * POR_HILO);
     for (const auto& [linea, veces] : vistas) {
         EXPECT_EQ(veces, 1) << linea;
     }
