@@ -72,4 +72,11 @@ void escribir_archivo(const std::filesystem::path& ruta, const std::string& cont
     }
 }
 
+EntornoAislado::EntornoAislado()
+    : raiz_("VENDRASIL_HOME", (carpeta_ / "Vendrasil").string()),
+      appdata_("APPDATA", (carpeta_ / "AppData").string()),
+      registro_("VENDRASIL_REGISTRO", (carpeta_ / "registro").string()) {
+    sin_proxies();
+}
+
 }  // namespace pruebas

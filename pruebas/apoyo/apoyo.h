@@ -44,4 +44,18 @@ void sin_proxies();
 [[nodiscard]] std::string leer_archivo(const std::filesystem::path& ruta);
 void escribir_archivo(const std::filesystem::path& ruta, const std::string& contenido);
 
+// The environment a test program runs in: no proxies, and the user-data root, the roaming
+// application data and the uninstall registry in a private folder of its own, so no test writes
+// into the real user's folders.
+class EntornoAislado {
+  public:
+    EntornoAislado();
+
+  private:
+    CarpetaTemporal carpeta_;
+    VariableTemporal raiz_;
+    VariableTemporal appdata_;
+    VariableTemporal registro_;
+};
+
 }  // namespace pruebas

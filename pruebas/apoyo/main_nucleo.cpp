@@ -3,7 +3,7 @@
 #include "pruebas/apoyo/apoyo.h"
 
 int main(int argc, char** argv) {
-    pruebas::sin_proxies();
+    const pruebas::EntornoAislado aislado;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -20,7 +20,7 @@ void mensaje_de_qt(QtMsgType tipo, const QMessageLogContext& /*contexto*/, const
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    pruebas::sin_proxies();
+    const pruebas::EntornoAislado aislado;
     testing::InitGoogleTest(&argc, argv);
     QApplication aplicacion(argc, argv);
     qInstallMessageHandler(mensaje_de_qt);
