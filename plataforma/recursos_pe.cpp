@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "plataforma/bytes_le.h"
 #include "plataforma/error_windows.h"
 
 namespace plataforma::recursos_pe {
@@ -28,16 +29,8 @@ constexpr std::uint32_t TAM_SECCION = 40;
 // tens of thousands of sections and as many directory entries would take minutes.
 constexpr std::uint64_t TOPE_DE_SECCIONES_EXAMINADAS = std::uint64_t{1} << 25U;
 
-// Little-endian fields of bytes already read; the caller has checked that they fit.
-std::uint16_t u16(Bytes bytes, std::size_t desde) {
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[desde]) |
-                                      (std::to_integer<unsigned>(bytes[desde + 1]) << 8U));
-}
-
-std::uint32_t u32(Bytes bytes, std::size_t desde) {
-    return static_cast<std::uint32_t>(u16(bytes, desde)) |
-           (static_cast<std::uint32_t>(u16(bytes, desde + 2)) << 16U);
-}
+using bytes_le::u16;
+using bytes_le::u32;
 
 char16_t en_mayuscula(char16_t letra) {
     return letra >= u'a' && letra <= u'z' ? static_cast<char16_t>(letra - (u'a' - u'A')) : letra;

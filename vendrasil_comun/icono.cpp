@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "plataforma/archivo_de_lectura.h"
+#include "plataforma/bytes_le.h"
 
 namespace vendrasil_comun::icono {
 namespace {
@@ -16,18 +17,9 @@ constexpr std::size_t TAM_CABECERA = 6;
 constexpr std::size_t TAM_ENTRADA_DE_GRUPO = 14;
 constexpr std::size_t TAM_ENTRADA_DE_ICO = 16;
 
-unsigned u8(Bytes bytes, std::size_t desde) {
-    return std::to_integer<unsigned>(bytes[desde]);
-}
-
-unsigned u16(Bytes bytes, std::size_t desde) {
-    return u8(bytes, desde) | (u8(bytes, desde + 1) << 8U);
-}
-
-std::uint32_t u32(Bytes bytes, std::size_t desde) {
-    return static_cast<std::uint32_t>(u16(bytes, desde)) |
-           (static_cast<std::uint32_t>(u16(bytes, desde + 2)) << 16U);
-}
+using plataforma::bytes_le::u16;
+using plataforma::bytes_le::u32;
+using plataforma::bytes_le::u8;
 
 int lado(unsigned guardado) {
     return guardado == 0 ? 256 : static_cast<int>(guardado);

@@ -22,6 +22,8 @@
 #include <thread>
 #include <utility>
 
+#include "plataforma/descriptor.h"
+
 namespace servidor_https_prueba {
 namespace {
 
@@ -39,32 +41,7 @@ constexpr std::size_t PIEZAS_LENTAS = 12;
 constexpr std::size_t BYTES_POR_PIEZA_LENTA = 100;
 constexpr auto PAUSA_LENTA = std::chrono::milliseconds(100);
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { cerrar(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& otro) noexcept : fd_(std::exchange(otro.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& otro) noexcept {
-        if (this != &otro) {
-            cerrar();
-            fd_ = std::exchange(otro.fd_, -1);
-        }
-        return *this;
-    }
-
-    [[nodiscard]] int fd() const { return fd_; }
-
-  private:
-    void cerrar() const {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-
-    int fd_;
-};
+using plataforma::Descriptor;
 
 void exigir(bool correcto, const char* que) {
     if (!correcto) {
