@@ -38,8 +38,8 @@ long memoria_anonima_kB() {
 
 // The stub followed by MEGAS megabytes of random bytes, written once per run.
 std::filesystem::path instalador(const std::string& fixtura) {
-    const auto ruta = std::filesystem::temp_directory_path() /
-                      ("vendrasil-bench-" + std::to_string(::getpid()) + "-" + fixtura);
+    auto ruta = std::filesystem::temp_directory_path() /
+                ("vendrasil-bench-" + std::to_string(::getpid()) + "-" + fixtura);
     std::filesystem::copy_file(bin() / "fixturas/pe" / (fixtura + ".exe"), ruta,
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream salida(ruta, std::ios::binary | std::ios::app);

@@ -77,6 +77,7 @@ struct Simulador {
 
 std::vector<testing::Matcher<double>> cerca_de(const std::vector<double>& valores) {
     std::vector<testing::Matcher<double>> resultado;
+    resultado.reserve(valores.size());
     for (const double v : valores) {
         resultado.push_back(testing::DoubleNear(v, 1e-9));
     }
