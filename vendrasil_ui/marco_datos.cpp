@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "vendrasil_ui/clase_numerica.h"
+
 namespace vendrasil_ui::marco_datos {
 namespace {
 
@@ -19,35 +21,28 @@ void comprobar(int posicion, int tope, const char* que) {
 }  // namespace
 
 Celda celda_de(const QVariant& valor) {
-    switch (valor.typeId()) {
-        case QMetaType::UnknownType:
-            return std::monostate{};
-        case QMetaType::Bool:
-            return valor.toBool();
-        case QMetaType::Int:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::SChar:
-        case QMetaType::Char:
-        case QMetaType::UInt:
-        case QMetaType::UShort:
-        case QMetaType::UChar:
+    if (!valor.isValid()) {
+        return std::monostate{};
+    }
+    if (valor.typeId() == QMetaType::Bool) {
+        return valor.toBool();
+    }
+    switch (detalle::clase_numerica(valor.typeId())) {
+        case detalle::ClaseNumerica::con_signo:
             return static_cast<std::int64_t>(valor.toLongLong());
-        case QMetaType::ULong:
-        case QMetaType::ULongLong: {
+        case detalle::ClaseNumerica::sin_signo: {
             const qulonglong sin_signo = valor.toULongLong();
             if (sin_signo <= static_cast<qulonglong>(std::numeric_limits<std::int64_t>::max())) {
                 return static_cast<std::int64_t>(sin_signo);
             }
             return valor.toDouble();
         }
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case detalle::ClaseNumerica::real:
             return valor.toDouble();
-        default:
-            return valor.toString();
+        case detalle::ClaseNumerica::ninguna:
+            break;
     }
+    return valor.toString();
 }
 
 MarcoDatos::MarcoDatos(QVariantList columnas) : columnas_(std::move(columnas)) {}

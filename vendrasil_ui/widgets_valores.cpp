@@ -6,6 +6,8 @@
 #include <limits>
 #include <variant>
 
+#include "vendrasil_ui/clase_numerica.h"
+
 namespace vendrasil_ui::widgets::detalle {
 namespace {
 
@@ -15,44 +17,15 @@ constexpr double DOS_A_LA_64 = 18446744073709551616.0;
 
 using Numero = std::variant<std::int64_t, std::uint64_t, double>;
 
-bool es_entero_con_signo(int tipo) {
-    switch (tipo) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::SChar:
-        case QMetaType::Char:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool es_entero_sin_signo(int tipo) {
-    switch (tipo) {
-        case QMetaType::UInt:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::UShort:
-        case QMetaType::UChar:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool es_real(int tipo) {
-    return tipo == QMetaType::Double || tipo == QMetaType::Float;
-}
+using vendrasil_ui::detalle::clase_numerica;
+using vendrasil_ui::detalle::ClaseNumerica;
 
 Numero numero_de(const QVariant& valor) {
-    const int tipo = valor.typeId();
-    if (es_entero_con_signo(tipo)) {
+    const auto clase = clase_numerica(valor.typeId());
+    if (clase == ClaseNumerica::con_signo) {
         return static_cast<std::int64_t>(valor.toLongLong());
     }
-    if (es_entero_sin_signo(tipo)) {
+    if (clase == ClaseNumerica::sin_signo) {
         const auto sin_signo = static_cast<std::uint64_t>(valor.toULongLong());
         if (sin_signo <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return static_cast<std::int64_t>(sin_signo);
@@ -138,7 +111,7 @@ Grupo grupo_de(const QVariant& valor) {
     if (!es_numero(valor, true)) {
         return Grupo::texto;
     }
-    if (es_real(valor.typeId()) && std::isnan(valor.toDouble())) {
+    if (clase_numerica(valor.typeId()) == ClaseNumerica::real && std::isnan(valor.toDouble())) {
         return Grupo::no_numero;
     }
     return Grupo::numero;
@@ -151,7 +124,7 @@ bool es_numero(const QVariant& valor, bool con_booleanos) {
     if (tipo == QMetaType::Bool) {
         return con_booleanos;
     }
-    return es_entero_con_signo(tipo) || es_entero_sin_signo(tipo) || es_real(tipo);
+    return clase_numerica(tipo) != ClaseNumerica::ninguna;
 }
 
 QString texto_de(const QVariant& valor) {
