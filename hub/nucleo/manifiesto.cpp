@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "hub/nucleo/texto.h"
-#include "vendrasil/ajustes_compilacion.h"
 #include "vendrasil_comun/sobre.h"
 #include "vendrasil_comun/utf8.h"
 
@@ -158,42 +157,12 @@ json documento_de(std::string_view crudo) {
 
 }  // namespace
 
-const std::string& URL_POR_OMISION() {
-    static const std::string url = [] {
-        std::string host = vendrasil::compilacion::HOST_ACTUALIZACIONES;
-        if (host.find(':') != std::string::npos && !host.starts_with('[')) {
-            host = "[" + host + "]";
-        }
-        const std::string puerto = vendrasil::compilacion::PUERTO_ACTUALIZACIONES;
-        return "https://" + host + (puerto.empty() ? "" : ":" + puerto) + "/manifiesto";
-    }();
-    return url;
-}
-
 const catalogo::Aplicacion* Publicada::aplicacion() const {
     return catalogo::por_clave(clave);
 }
 
 std::vector<Publicada> leer(std::string_view crudo) {
     return detalle::leer_con_clave(crudo, sobre::CLAVE_PUBLICA_B64);
-}
-
-Numero::Numero(std::uint64_t valor) : digitos_(std::to_string(valor)) {}
-
-Numero Numero::de_digitos(std::string_view digitos) {
-    const auto primera = digitos.find_first_not_of('0');
-    Numero numero;
-    if (primera != std::string_view::npos) {
-        numero.digitos_ = std::string(digitos.substr(primera));
-    }
-    return numero;
-}
-
-std::strong_ordering operator<=>(const Numero& a, const Numero& b) {
-    if (const auto por_largo = a.digitos_.size() <=> b.digitos_.size(); std::is_neq(por_largo)) {
-        return por_largo;
-    }
-    return a.digitos_ <=> b.digitos_;
 }
 
 std::vector<Numero> como_numeros(std::string_view version) {

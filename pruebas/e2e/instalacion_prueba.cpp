@@ -324,7 +324,7 @@ TEST_F(Instalacion, ElSimuladorAtiendeLasOrdenesDeInnoSetup) {
     const auto correcto = (instaladores() / "miravol-correcto.exe").string();
     const auto codigo_7 = (instaladores() / "miravol-codigo-7.exe").string();
     const std::vector<Caso> casos{
-        {{correcto}, 2, "sin /VERYSILENT ni /SILENT no se instala nada", false},
+        {{correcto}, 0, "[Asistente] Instalación de Miravol.", true},
         {{correcto, "/silent"}, 0, "", true},
         {{codigo_7, "/VERYSILENT"},
          7,
