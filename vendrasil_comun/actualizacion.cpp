@@ -35,12 +35,12 @@ std::optional<std::string> cuerpo_acotado(red::Respuesta& respuesta) {
     return cuerpo;
 }
 
-// The parsed manifest; none for anything that keeps it from being had: no connection, an error
-// status, a body too large, not UTF-8 (nothing is mended) or not JSON.
 red::Respuesta abrir_con(const detalle::Medios& medios, const std::string& url) {
     return medios.abrir ? medios.abrir(url, medios.espera) : red::abrir(url, medios.espera);
 }
 
+// The parsed manifest; none for anything that keeps it from being had: no connection, an error
+// status, a body too large.
 std::optional<json> traer(const std::string& url, const detalle::Medios& medios) {
     try {
         std::optional<std::string> cuerpo;
@@ -48,10 +48,7 @@ std::optional<json> traer(const std::string& url, const detalle::Medios& medios)
             auto respuesta = abrir_con(medios, url);
             cuerpo = cuerpo_acotado(respuesta);
         }
-        if (!cuerpo || !utf8::es_valido(*cuerpo)) {
-            return std::nullopt;
-        }
-        return sobre::leer_json(*cuerpo);
+        return cuerpo ? detalle::documento(*cuerpo) : std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -92,30 +89,6 @@ std::string nombre_del_tipo(const json& valor) {
 // `contenido`, which has a canonical form, so every part of it has one too.
 std::string texto_de(const json& valor) {
     return valor.is_string() ? valor.get<std::string>() : sobre::serializar(valor);
-}
-
-std::optional<Novedad> novedad_de(const json& aplicaciones, std::string_view producto) {
-    for (const auto& entrada : aplicaciones) {
-        if (!entrada.is_object()) {
-            continue;
-        }
-        const auto clave = entrada.find("clave");
-        if (clave == entrada.end() || !clave->is_string() ||
-            clave->get_ref<const std::string&>() != producto) {
-            continue;
-        }
-        if (!entrada.contains("version") || !entrada.contains("url") ||
-            !entrada.contains("sha256")) {
-            return std::nullopt;
-        }
-        const auto notas = entrada.find("novedades");
-        return Novedad{.producto = std::string(producto),
-                       .version = texto_de(entrada.at("version")),
-                       .url = texto_de(entrada.at("url")),
-                       .sha256 = texto_de(entrada.at("sha256")),
-                       .notas = notas == entrada.end() ? "" : texto_de(*notas)};
-    }
-    return std::nullopt;
 }
 
 std::string en_minusculas(std::string texto) {
@@ -331,6 +304,41 @@ std::vector<versiones::Numero> numeros(std::string_view version) {
     return hallados;
 }
 
+std::optional<Novedad> novedad_en(const json& aplicaciones, std::string_view producto) {
+    for (const auto& entrada : aplicaciones) {
+        if (!entrada.is_object()) {
+            continue;
+        }
+        const auto clave = entrada.find("clave");
+        if (clave == entrada.end() || !clave->is_string() ||
+            clave->get_ref<const std::string&>() != producto) {
+            continue;
+        }
+        if (!entrada.contains("version") || !entrada.contains("url") ||
+            !entrada.contains("sha256")) {
+            return std::nullopt;
+        }
+        const auto notas = entrada.find("novedades");
+        return Novedad{.producto = std::string(producto),
+                       .version = texto_de(entrada.at("version")),
+                       .url = texto_de(entrada.at("url")),
+                       .sha256 = texto_de(entrada.at("sha256")),
+                       .notas = notas == entrada.end() ? "" : texto_de(*notas)};
+    }
+    return std::nullopt;
+}
+
+std::optional<json> documento(std::string_view cuerpo) {
+    if (cuerpo.size() > TAMANO_MAXIMO || !utf8::es_valido(cuerpo)) {
+        return std::nullopt;
+    }
+    try {
+        return sobre::leer_json(cuerpo);
+    } catch (const sobre::NoEsJson&) {
+        return std::nullopt;
+    }
+}
+
 std::string nombre_de_clave(std::string_view app_id) {
     const auto primero = app_id.find_first_not_of(BLANCOS);
     std::string nombre;
@@ -352,7 +360,7 @@ std::optional<Novedad> consultar(std::string_view producto, const Opciones& opci
     if (!datos) {
         return std::nullopt;
     }
-    return novedad_de(abrir_sobre(*datos, medios.clave_publica_b64), producto);
+    return novedad_en(abrir_sobre(*datos, medios.clave_publica_b64), producto);
 }
 
 std::optional<Novedad> hay_novedad(std::string_view producto, std::string_view version_actual,

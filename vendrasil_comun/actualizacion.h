@@ -116,10 +116,19 @@ namespace detalle {
 // The manifest address of that environment.
 [[nodiscard]] std::string url_del_catalogo(const Opciones& opciones = {});
 
+// A manifest body parsed: none when it is larger than TAMANO_MAXIMO, not UTF-8 (nothing is
+// mended; a byte-order mark is not JSON) or not JSON.
+[[nodiscard]] std::optional<nlohmann::json> documento(std::string_view cuerpo);
+
 // The array of published entries of a parsed manifest, once its envelope verifies under
 // `clave_publica_b64`; ManifiestoNoFiable otherwise.
 [[nodiscard]] const nlohmann::json& abrir_sobre(const nlohmann::json& datos,
                                                 std::string_view clave_publica_b64);
+
+// The Novedad of the first entry of `aplicaciones` (verified) whose `clave` is exactly `producto`;
+// none when there is none or that entry lacks `version`, `url` or `sha256`.
+[[nodiscard]] std::optional<Novedad> novedad_en(const nlohmann::json& aplicaciones,
+                                                std::string_view producto);
 
 // Every maximal run of decimal digits, in order; (0) for a text without digits. Compared as
 // tuples: element by element, and a prefix is the smaller.
