@@ -24,9 +24,11 @@ namespace actualizacion = vendrasil_ui::actualizacion;
 namespace motor = vendrasil_comun::actualizacion;
 using actualizacion::Novedad;
 
-const QString PARRAFO = QStringLiteral(
-    "Se descargará el instalador y se abrirá. Cierre el programa cuando el instalador se lo pida; "
-    "sus datos y sus expedientes no se tocan.");
+QString parrafo() {
+    return QStringLiteral(
+        "Se descargará el instalador y se abrirá. Cierre el programa cuando el instalador se lo "
+        "pida; sus datos y sus expedientes no se tocan.");
+}
 
 Novedad novedad(std::string notas = {}) {
     return {.producto = "brelo",
@@ -59,10 +61,10 @@ struct MotorFingido {
 
 TEST(AvisoDeActualizacion, ElCuerpoLlevaLaVersionLasNotasYElParrafoFijo) {
     EXPECT_EQ(actualizacion::detalle::cuerpo(novedad()),
-              QStringLiteral("<b>Versión 1.2.0</b><br><br>") + PARRAFO);
+              QStringLiteral("<b>Versión 1.2.0</b><br><br>") + parrafo());
     EXPECT_EQ(actualizacion::detalle::cuerpo(novedad("Más <i>rápido</i>\nal abrir")),
               QStringLiteral("<b>Versión 1.2.0</b><br><br>Más <i>rápido</i>\nal abrir<br><br>") +
-                  PARRAFO);
+                  parrafo());
 }
 
 TEST(AvisoDeActualizacion, ElAvisoSeVeAsiYRechazarloNoTocaNada) {
@@ -82,7 +84,7 @@ TEST(AvisoDeActualizacion, ElAvisoSeVeAsiYRechazarloNoTocaNada) {
         const auto& aviso = conductor.vistos()[0];
         EXPECT_EQ(aviso.titulo, QStringLiteral("Vendrasil · Hay una versión nueva de brelo"));
         EXPECT_EQ(aviso.texto,
-                  QStringLiteral("<b>Versión 1.2.0</b><br><br><b>nuevo</b><br><br>") + PARRAFO);
+                  QStringLiteral("<b>Versión 1.2.0</b><br><br><b>nuevo</b><br><br>") + parrafo());
         EXPECT_EQ(aviso.botones, (QStringList{QStringLiteral("Ahora no"),
                                               QStringLiteral("Descargar e instalar")}));
     }
