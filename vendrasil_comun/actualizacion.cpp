@@ -54,14 +54,6 @@ std::optional<json> traer(const std::string& url, const detalle::Medios& medios)
     }
 }
 
-// Null, false, zero, the empty text, the empty array and the empty object.
-bool es_vacio(const json& valor) {
-    return valor.is_null() || (valor.is_boolean() && !valor.get<bool>()) ||
-           (valor.is_number() && valor.get<double>() == 0.0) ||
-           (valor.is_string() && valor.get_ref<const std::string&>().empty()) ||
-           ((valor.is_array() || valor.is_object()) && valor.empty());
-}
-
 std::string nombre_del_tipo(const json& valor) {
     switch (valor.type()) {
         case json::value_t::null:
@@ -269,7 +261,7 @@ const json& abrir_sobre(const json& datos, std::string_view clave_publica_b64) {
     const auto contenido = datos.is_object() ? datos.find("contenido") : datos.end();
     const auto firma = datos.is_object() ? datos.find("firma") : datos.end();
     if (!datos.is_object() || contenido == datos.end() || !contenido->is_object() ||
-        firma == datos.end() || es_vacio(*firma)) {
+        firma == datos.end() || sobre::es_vacio(*firma)) {
         throw ManifiestoNoFiable(
             "El manifiesto no trae «contenido» y «firma». ¿Es el catálogo viejo, sin firmar?");
     }

@@ -37,13 +37,6 @@ std::string texto_de(const json& entrada, const char* miembro) {
     }
 }
 
-bool es_vacio(const json& valor) {
-    return valor.is_null() || (valor.is_boolean() && !valor.get<bool>()) ||
-           (valor.is_number() && valor.get<double>() == 0.0) ||
-           (valor.is_string() && valor.get_ref<const std::string&>().empty()) ||
-           ((valor.is_array() || valor.is_object()) && valor.empty());
-}
-
 // A whole decimal number with an optional sign and blanks around it; none for anything else,
 // and for one beyond what the field holds.
 std::optional<std::int64_t> tamano_de_texto(const std::string& texto) {
@@ -65,7 +58,7 @@ std::optional<std::int64_t> tamano_de_texto(const std::string& texto) {
 // negative one stays), but one beyond the 64-bit range cannot be held and is dropped.
 std::optional<std::int64_t> tamano_de(const json& entrada) {
     const auto it = entrada.find("tamano");
-    if (it == entrada.end() || es_vacio(*it)) {
+    if (it == entrada.end() || sobre::es_vacio(*it)) {
         return 0;
     }
     const json& valor = *it;

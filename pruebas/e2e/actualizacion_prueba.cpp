@@ -7,7 +7,6 @@
 
 #include <QMessageBox>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/claves.h"
+#include "pruebas/apoyo/diario_simulado.h"
 #include "pruebas/apoyo/ventanas_modales.h"
 #include "vendrasil_comun/actualizacion.h"
 #include "vendrasil_comun/resumen.h"
@@ -85,12 +85,7 @@ class ActualizacionDeUnaHerramienta : public testing::Test {
     }
 
     [[nodiscard]] std::vector<nlohmann::json> corridas() const {
-        std::vector<nlohmann::json> leidas;
-        std::ifstream diario(diario_);
-        for (std::string linea; std::getline(diario, linea);) {
-            leidas.push_back(nlohmann::json::parse(linea));
-        }
-        return leidas;
+        return pruebas::corridas_del_simulador(diario_);
     }
 
     [[nodiscard]] std::string bajado() const {

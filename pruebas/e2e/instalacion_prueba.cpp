@@ -26,6 +26,7 @@
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/claves.h"
+#include "pruebas/apoyo/diario_simulado.h"
 #include "pruebas/hub/nucleo/instalacion_apoyo.h"
 
 namespace {
@@ -117,12 +118,7 @@ class Instalacion : public testing::Test {
 
     // Each run of the simulator: its arguments, descriptors and session.
     [[nodiscard]] std::vector<nlohmann::json> corridas() const {
-        std::vector<nlohmann::json> leidas;
-        std::ifstream diario(diario_);
-        for (std::string linea; std::getline(diario, linea);) {
-            leidas.push_back(nlohmann::json::parse(linea));
-        }
-        return leidas;
+        return pruebas::corridas_del_simulador(diario_);
     }
 
     [[nodiscard]] std::optional<std::string> version_registrada(const std::string& entrada) const {
