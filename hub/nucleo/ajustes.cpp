@@ -44,14 +44,14 @@ std::string contenido_del_archivo() {
 
 // A value as the file writes it: a scalar in its JSON form, a list or an object (only a
 // hand-edited file holds one) spread over lines with one more level of indent.
-void escribir_valor(const Valor& valor, int nivel, std::string& salida) {
+void escribir_valor(const Valor& valor, std::size_t nivel, std::string& salida) {
     if (!valor.is_structured() || valor.empty()) {
         salida += valor.is_array()    ? "[]"
                   : valor.is_object() ? "{}"
                                       : vendrasil_comun::sobre::serializar(valor);
         return;
     }
-    const std::string sangria(static_cast<std::size_t>(2 * (nivel + 1)), ' ');
+    const std::string sangria(2 * (nivel + 1), ' ');
     salida += valor.is_array() ? '[' : '{';
     bool primero = true;
     for (auto it = valor.begin(); it != valor.end(); ++it) {
@@ -66,7 +66,7 @@ void escribir_valor(const Valor& valor, int nivel, std::string& salida) {
         primero = false;
     }
     salida += FIN_DE_LINEA;
-    salida.append(static_cast<std::size_t>(2 * nivel), ' ');
+    salida.append(2 * nivel, ' ');
     salida += valor.is_array() ? ']' : '}';
 }
 

@@ -25,8 +25,8 @@ namespace ajustes = hub::nucleo::ajustes;
 namespace credenciales = plataforma::credenciales;
 using credenciales::Credencial;
 
-const std::string PROPIO = "Vendrasil - anthropic";
-const std::string COPIA = "anthropic@Vendrasil - anthropic";
+constexpr const char* PROPIO = "Vendrasil - anthropic";
+constexpr const char* COPIA = "anthropic@Vendrasil - anthropic";
 
 std::string blob(std::string_view texto) {
     return *hub::nucleo::llavero::detalle::a_blob(texto);

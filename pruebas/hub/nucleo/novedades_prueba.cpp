@@ -10,7 +10,7 @@ namespace {
 
 namespace novedades = hub::nucleo::novedades;
 
-const std::string REGISTRO =
+constexpr std::string_view REGISTRO =
     "# Registro de cambios\n"
     "\n"
     "Preámbulo que no es de ninguna versión.\n"
@@ -35,7 +35,7 @@ const std::string REGISTRO =
     "## 1.02\n"
     "Con cero.\n\n";
 
-const std::string SECCION_1_2 =
+constexpr std::string_view SECCION_1_2 =
     "- Lo **nuevo**.\n"
     "\n"
     "## 1.1.9 - 01/01/2026\n"
@@ -61,9 +61,9 @@ TEST(Novedades, FormaNormalDeUnaVersion) {
 
 TEST(Novedades, SeccionDeCadaVersion) {
     const std::pair<std::string, std::string> casos[] = {
-        {"1.2", SECCION_1_2},
-        {"1.2.0", SECCION_1_2},
-        {" 1.2.0.0 ", SECCION_1_2},
+        {"1.2", std::string(SECCION_1_2)},
+        {"1.2.0", std::string(SECCION_1_2)},
+        {" 1.2.0.0 ", std::string(SECCION_1_2)},
         {"1.1.9", ""},  // a hyphen where the em dash belongs
         {"1.1.8", ""},  // three number signs
         {"1.1.7", ""},  // a letter before the version
