@@ -11,6 +11,7 @@ foreach(caso IN ITEMS
         "LlaveroReal.IdaYVueltaDeUnaClaveConSuCopiaYSuBorrado"
         "LlaveroReal.UnDestinoGuardaUnaSolaEntradaAunqueCambieElUsuario"
         "LlaveroReal.LaClaveSoloLlegaAlEntornoDelProgramaLanzado"
+        "LlaveroReal.CerradoNoEntregaNiGuardaClaves"
         "--sin-llavero;SinServicio.CadaLlamadaTerminaSinClaveYSinEscribir"
         "--sin-llavero;ServicioMudo.SeRindeTrasUnPlazoYNoVuelveAEsperar")
     list(GET caso -1 nombre)

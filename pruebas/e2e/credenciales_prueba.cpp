@@ -3,6 +3,7 @@
 // service, and a name owner that never answers for a silent one.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,32 @@ TEST(LlaveroReal, UnDestinoGuardaUnaSolaEntradaAunqueCambieElUsuario) {
     EXPECT_FALSE(almacen->leer("Vendrasil - prueba"));
     EXPECT_FALSE(almacen->borrar("Vendrasil - prueba"));
     EXPECT_FALSE(almacen->leer("Vendrasil - nunca"));
+}
+
+// Locks the default collection, as the session does when the user locks the keyring.
+void cerrar_el_llavero() {
+    GError* error = nullptr;
+    SecretService* servicio = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    ASSERT_NE(servicio, nullptr);
+    SecretCollection* coleccion = secret_collection_for_alias_sync(
+        servicio, "default", SECRET_COLLECTION_NONE, nullptr, &error);
+    ASSERT_NE(coleccion, nullptr);
+    GList* objetos = g_list_append(nullptr, coleccion);
+    GList* cerrados = nullptr;
+    EXPECT_GT(secret_service_lock_sync(servicio, objetos, nullptr, &cerrados, &error), 0);
+    EXPECT_EQ(g_list_length(cerrados), 1U);
+    g_list_free_full(cerrados, g_object_unref);
+    g_list_free(objetos);
+    g_object_unref(coleccion);
+    g_object_unref(servicio);
+}
+
+TEST(LlaveroReal, CerradoNoEntregaNiGuardaClaves) {
+    ASSERT_TRUE(ajustes::guardar_secreto("gemini", "g-antes"));
+    cerrar_el_llavero();
+    EXPECT_EQ(ajustes::leer_secreto("gemini"), "");
+    EXPECT_FALSE(ajustes::hay_secreto("gemini"));
+    EXPECT_FALSE(ajustes::guardar_secreto("gemini", "g-despues"));
 }
 
 // Every regular file below the folders, searched for the key in UTF-8 and in UTF-16.
