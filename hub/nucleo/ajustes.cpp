@@ -36,12 +36,6 @@ fs::path raiz() {
     }
 }
 
-std::string contenido_del_archivo() {
-    const plataforma::ArchivoDeLectura archivo(detalle::archivo());
-    const auto bytes = archivo.copia(0, static_cast<std::size_t>(archivo.tamano()));
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 // A value as the file writes it: a scalar in its JSON form, a list or an object (only a
 // hand-edited file holds one) spread over lines with one more level of indent.
 void escribir_valor(const Valor& valor, std::size_t nivel, std::string& salida) {
@@ -90,7 +84,7 @@ fs::path carpeta() {
 Ajustes leer() {
     Ajustes ajustes(POR_OMISION().begin(), POR_OMISION().end());
     try {
-        const std::string texto = contenido_del_archivo();
+        const std::string texto = plataforma::ArchivoDeLectura(detalle::archivo()).todo();
         // The JSON library would skip a byte-order mark; the file as the hub writes it has none.
         if (!vendrasil_comun::utf8::es_valido(texto) || texto.starts_with("\xEF\xBB\xBF")) {
             return ajustes;

@@ -154,9 +154,7 @@ namespace detalle {
 std::string texto() {
     std::string bytes;
     try {
-        const plataforma::ArchivoDeLectura archivo(ARCHIVO());
-        const auto leidos = archivo.copia(0, static_cast<std::size_t>(archivo.tamano()));
-        bytes.assign(reinterpret_cast<const char*>(leidos.data()), leidos.size());
+        bytes = plataforma::ArchivoDeLectura(ARCHIVO()).todo();
     } catch (const std::system_error&) {
         return "";
     }

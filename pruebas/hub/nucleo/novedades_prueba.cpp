@@ -10,31 +10,7 @@ namespace {
 
 namespace novedades = hub::nucleo::novedades;
 
-constexpr std::string_view REGISTRO =
-    "# Registro de cambios\n"
-    "\n"
-    "Preámbulo que no es de ninguna versión.\n"
-    "\n"
-    "## 1.2.0 — 01/02/2026\n"
-    "\n"
-    "- Lo **nuevo**.\n"
-    "\n"
-    "## 1.1.9 - 01/01/2026\n"
-    "### 1.1.8\n"
-    "## v1.1.7\n"
-    "##1.1.6\n"
-    "## 1.1.5 – 02/01/2026\n"
-    "\n"
-    "## 1.1.4\n"
-    "## 1.1.3 —\n"
-    "Primera 1.1.3.\n"
-    "## 1.1.3.0\n"
-    "Segunda 1.1.3.\n"
-    "## ١.٢\n"
-    "Dígitos arábigos.\n"
-    "## 1.02\n"
-    "Con cero.\n\n";
-
+// The section of 1.2.0 runs over every line that only looks like a header.
 constexpr std::string_view SECCION_1_2 =
     "- Lo **nuevo**.\n"
     "\n"
@@ -43,6 +19,29 @@ constexpr std::string_view SECCION_1_2 =
     "## v1.1.7\n"
     "##1.1.6\n"
     "## 1.1.5 – 02/01/2026";
+
+const std::string& registro() {
+    static const std::string texto =
+        "# Registro de cambios\n"
+        "\n"
+        "Preámbulo que no es de ninguna versión.\n"
+        "\n"
+        "## 1.2.0 — 01/02/2026\n"
+        "\n" +
+        std::string(SECCION_1_2) +
+        "\n"
+        "\n"
+        "## 1.1.4\n"
+        "## 1.1.3 —\n"
+        "Primera 1.1.3.\n"
+        "## 1.1.3.0\n"
+        "Segunda 1.1.3.\n"
+        "## ١.٢\n"
+        "Dígitos arábigos.\n"
+        "## 1.02\n"
+        "Con cero.\n\n";
+    return texto;
+}
 
 TEST(Novedades, FormaNormalDeUnaVersion) {
     const std::pair<std::string, std::string> casos[] = {
@@ -79,9 +78,9 @@ TEST(Novedades, SeccionDeCadaVersion) {
         {"", ""},
     };
     for (const auto& [version, seccion] : casos) {
-        EXPECT_EQ(novedades::de_version(version, REGISTRO), seccion) << version;
+        EXPECT_EQ(novedades::de_version(version, registro()), seccion) << version;
     }
-    EXPECT_EQ(novedades::versiones(REGISTRO),
+    EXPECT_EQ(novedades::versiones(registro()),
               (std::vector<std::string>{"1.2.0", "1.1.4", "1.1.3", "1.1.3.0", "١.٢", "1.02"}));
     EXPECT_EQ(novedades::versiones(""), std::vector<std::string>{});
     EXPECT_EQ(novedades::de_version("1.2", ""), "");
