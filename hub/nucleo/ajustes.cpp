@@ -1,6 +1,10 @@
 #include "hub/nucleo/ajustes.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include "plataforma/archivo_de_lectura.h"
@@ -36,13 +40,32 @@ fs::path raiz() {
     }
 }
 
+// The shortest digits that read back as the same number, in fixed notation; a whole number keeps
+// ".0". An infinity or NaN has no JSON form: a file holding one would not read, and every setting
+// would silently fall back to its default.
+std::string decimal(double numero) {
+    if (!std::isfinite(numero)) {
+        throw std::domain_error("un ajuste no finito no tiene forma en el archivo");
+    }
+    std::array<char, 400> memoria{};
+    const auto fin = std::to_chars(memoria.data(), memoria.data() + memoria.size(), numero,
+                                   std::chars_format::fixed)
+                         .ptr;
+    std::string texto(memoria.data(), fin);
+    if (texto.find('.') == std::string::npos) {
+        texto += ".0";
+    }
+    return texto;
+}
+
 // A value as the file writes it: a scalar in its JSON form, a list or an object (only a
 // hand-edited file holds one) spread over lines with one more level of indent.
 void escribir_valor(const Valor& valor, std::size_t nivel, std::string& salida) {
     if (!valor.is_structured() || valor.empty()) {
-        salida += valor.is_array()    ? "[]"
-                  : valor.is_object() ? "{}"
-                                      : vendrasil_comun::sobre::serializar(valor);
+        salida += valor.is_array()          ? "[]"
+                  : valor.is_object()       ? "{}"
+                  : valor.is_number_float() ? decimal(valor.get<double>())
+                                            : vendrasil_comun::sobre::serializar(valor);
         return;
     }
     const std::string sangria(2 * (nivel + 1), ' ');
@@ -119,11 +142,17 @@ bool escribir_varias(const Ajustes& cambios) {
     for (const auto& [clave, valor] : cambios) {
         ajustes.insert_or_assign(clave, valor);
     }
-    const std::string texto = detalle::serializar(ajustes);
     try {
+        const std::string texto = detalle::serializar(ajustes);
         plataforma::escribir_atomico(detalle::archivo(), texto);
         return true;
     } catch (const std::system_error&) {
+        return false;
+    } catch (const std::domain_error&) {
+        // A value the file cannot hold (a non-finite number): refused before anything is touched.
+        return false;
+    } catch (const vendrasil_comun::sobre::SinFormaCanonica&) {
+        // A text that is not UTF-8: refused likewise.
         return false;
     }
 }
