@@ -152,9 +152,13 @@ std::string acumular(std::string_view desde, std::string_view hasta,
 namespace detalle {
 
 std::string texto() {
+    return texto_de(ARCHIVO());
+}
+
+std::string texto_de(const fs::path& archivo) {
     std::string bytes;
     try {
-        bytes = plataforma::ArchivoDeLectura(ARCHIVO()).todo();
+        bytes = plataforma::ArchivoDeLectura(archivo).todo();
     } catch (const std::system_error&) {
         return "";
     }

@@ -60,8 +60,12 @@ class NoEsUtf8 : public vendrasil_comun::Error {
 
 namespace detalle {
 
-// The change log's text with its line ends made LF; empty when the file cannot be read.
+// The change log's text (texto_de of ARCHIVO).
 [[nodiscard]] std::string texto();
+
+// A change log's text with its line ends (CR LF, CR) made LF; empty when the file cannot be read;
+// NoEsUtf8 when it is not UTF-8.
+[[nodiscard]] std::string texto_de(const std::filesystem::path& archivo);
 
 // The comparable form of a version: trimmed, and trailing parts that are exactly "0" dropped
 // while more than one part remains.

@@ -153,6 +153,16 @@ TEST(Novedades, ExigirDaLaEntradaOExplicaComoEscribirla) {
     }
 }
 
+TEST(Novedades, LecturaDelArchivo) {
+    const pruebas::CarpetaTemporal carpeta;
+    pruebas::escribir_archivo(carpeta / "fines.md", "## 1\r\nuno\rdos\n\r\ntres\r");
+    EXPECT_EQ(novedades::detalle::texto_de(carpeta / "fines.md"), "## 1\nuno\ndos\n\ntres\n");
+    EXPECT_EQ(novedades::detalle::texto_de(carpeta / "no-existe.md"), "");
+    EXPECT_EQ(novedades::detalle::texto_de(carpeta.ruta()), "");
+    pruebas::escribir_archivo(carpeta / "latin1.md", "## 1\nVersi\xF3n");
+    EXPECT_THROW((void)novedades::detalle::texto_de(carpeta / "latin1.md"), novedades::NoEsUtf8);
+}
+
 // The gate the installer build passes: the project's own change log has the hub's version.
 TEST(Novedades, ElRegistroDelProyectoTieneLaVersionDelHub) {
     const auto proyecto = pruebas::claves::fixtures().parent_path().parent_path() / "CHANGELOG.md";
