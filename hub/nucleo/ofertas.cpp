@@ -1,6 +1,5 @@
 #include "hub/nucleo/ofertas.h"
 
-#include <QList>
 #include <QString>
 
 #include "hub/nucleo/autoactualizacion.h"
@@ -8,17 +7,31 @@
 
 namespace hub::nucleo::ofertas {
 
+namespace {
+
+// How many UTF-16 units the first `puntos` code points of the text take.
+qsizetype unidades_de(const QString& texto, std::size_t puntos) {
+    qsizetype unidades = 0;
+    for (std::size_t contados = 0; contados < puntos && unidades < texto.size(); ++contados) {
+        const bool par = texto.at(unidades).isHighSurrogate() && unidades + 1 < texto.size() &&
+                         texto.at(unidades + 1).isLowSurrogate();
+        unidades += par ? 2 : 1;
+    }
+    return unidades;
+}
+
+}  // namespace
+
 LineaDeNovedades linea_de_novedades(std::string_view prosa, std::size_t tope) {
     // simplified() and trimmed() share Qt's one definition of white space, so the collapse and
     // the cut agree on what a blank is.
     const QString entera = texto::como_qstring(prosa).simplified();
-    const QList<char32_t> puntos = entera.toUcs4();
-    if (static_cast<std::size_t>(puntos.size()) <= tope) {
+    const qsizetype corte = unidades_de(entera, tope);
+    if (corte == entera.size()) {
         return {.corta = entera.toStdString(), .entera = entera.toStdString()};
     }
-    const QString corte =
-        QString::fromUcs4(puntos.constData(), static_cast<qsizetype>(tope)).trimmed();
-    return {.corta = (corte + QChar(0x2026)).toStdString(), .entera = entera.toStdString()};
+    return {.corta = (entera.first(corte).trimmed() + QChar(0x2026)).toStdString(),
+            .entera = entera.toStdString()};
 }
 
 Reparto repartir(const std::vector<Publicada>& publicadas, const std::vector<Publicada>& pendientes,

@@ -24,6 +24,7 @@
 #include "hub/nucleo/catalogo.h"
 #include "hub/nucleo/instalado.h"
 #include "hub/nucleo/manifiesto.h"
+#include "hub/nucleo/ofertas.h"
 #include "vendrasil_ui/tema.h"
 #include "vendrasil_ui/widgets.h"
 
@@ -85,6 +86,9 @@ struct OpcionesHilo {
 // cause of a connection error) or a manifest that is not the maker's. In doubt, false.
 [[nodiscard]] bool _no_es_falta_de_conexion(const std::exception_ptr& e);
 
+// The message of an error a worker handed back ("error desconocido" for one without a message).
+[[nodiscard]] std::string mensaje_de_error(const std::exception_ptr& error);
+
 class VentanaHub;
 
 namespace detalle {
@@ -113,7 +117,7 @@ class TarjetaApp : public vendrasil_ui::widgets::Tarjeta {
     Q_OBJECT
 
   public:
-    static constexpr int TOPE_NOVEDADES = 160;
+    static constexpr auto TOPE_NOVEDADES = nucleo::ofertas::TOPE_NOVEDADES;
 
     TarjetaApp(const Aplicacion& app, const std::optional<Instalada>& puesta, VentanaHub* ventana,
                QWidget* padre = nullptr);
@@ -233,6 +237,10 @@ class VentanaHub : public vendrasil_ui::tema::Ventana {
     void _terminado(const std::shared_ptr<Tramite>& tramite);
     void _construir_marco();
     void _construir_banda();
+    // After a successful check: takes back the "?" and the tooltip of a failed one.
+    void _ya_consultado(bool sin_entradas);
+    // The count the offers last put on the updates figure; none before the first.
+    std::optional<std::size_t> _cuenta_ofrecida;
 };
 
 // Punto de entrada de la ventana. Devuelve el código de salida.

@@ -103,8 +103,8 @@ TEST(TextoDeVarias, ListaCadaUnaYElTotal) {
                   "  · desconocida  3.0\n"
                   "\nDescarga total de 3 MB. Puede tardar varios minutos; los programas que se "
                   "actualicen deben estar cerrados.");
-    EXPECT_EQ(confirmaciones::texto_de_varias({de("desconocida", "3.0")}).substr(0, 49),
-              "Se instalarán 1 actualizaciones, una tras otra:\n\n");
+    EXPECT_TRUE(confirmaciones::texto_de_varias({de("desconocida", "3.0")})
+                    .starts_with("Se instalarán 1 actualizaciones, una tras otra:\n\n"));
 }
 
 TEST(Tanda, LineasDelRegistro) {
