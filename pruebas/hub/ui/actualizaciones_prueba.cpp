@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hub/ui/ventana.h"
+#include "pruebas/apoyo/conductor.h"
 #include "pruebas/hub/ui/apoyo_ventana.h"
 #include "vendrasil_ui/tema.h"
 
@@ -34,72 +35,33 @@ Publicada de(std::string clave, std::string version, std::string novedades = "",
             .novedades = std::move(novedades)};
 }
 
-// What a test saw of a question box it answered.
-struct Vista {
-    bool vista = false;
-    QString titulo;
-    QString texto;
-    Qt::TextFormat formato = Qt::AutoText;
-    bool cabe = false;  // the whole box and its buttons on the screen
-};
+using pruebas::Conductor;
 
-// Answers the next question box from inside its own event loop, after looking at it; `antes`
-// runs first, while the box is open.
-std::shared_ptr<Vista> responder(QMessageBox::StandardButton boton,
-                                 std::function<void()> antes = {}) {
-    auto vista = std::make_shared<Vista>();
-    auto intento = std::make_shared<std::function<void(int)>>();
-    *intento = [vista, boton, antes, intento](int quedan) {
-        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (caja == nullptr) {
-            if (quedan > 0) {
-                QTimer::singleShot(10, [intento, quedan] { (*intento)(quedan - 1); });
-            }
-            return;
-        }
-        vista->vista = true;
-        vista->titulo = caja->windowTitle();
-        vista->texto = caja->text();
-        vista->formato = caja->textFormat();
-        const QRect area = caja->screen()->availableGeometry();
-        QAbstractButton* boton_si = caja->button(QMessageBox::Yes);
-        vista->cabe = area.contains(caja->frameGeometry()) && boton_si != nullptr &&
-                      boton_si->isVisible() &&
-                      area.contains(QRect(boton_si->mapToGlobal(QPoint(0, 0)), boton_si->size()));
-        if (antes) {
-            antes();
-        }
-        caja->button(boton)->click();
+// Presses `boton` on the box once `antes` has run with the box still open.
+Conductor::Respuesta pulsar_tras(QMessageBox::StandardButton boton, std::function<void()> antes) {
+    return [boton, antes = std::move(antes)](QWidget* modal) {
+        antes();
+        Conductor::pulsar(boton)(modal);
     };
-    QTimer::singleShot(0, [intento] { (*intento)(200); });
-    return vista;
+}
+
+// Whether the whole box and its Yes button are on the screen.
+bool cabe_en_pantalla(QWidget* modal) {
+    auto* caja = qobject_cast<QMessageBox*>(modal);
+    const QRect area = modal->screen()->availableGeometry();
+    QAbstractButton* si = caja != nullptr ? caja->button(QMessageBox::Yes) : nullptr;
+    return si != nullptr && si->isVisible() && area.contains(modal->frameGeometry()) &&
+           area.contains(QRect(si->mapToGlobal(QPoint(0, 0)), si->size()));
 }
 
 // Runs the event loop until every job of the window has been cleaned up.
-void esperar_trabajos(VentanaHub& ventana) {
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!ventana._hilos.empty() && reloj.elapsed() < 20000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    ASSERT_TRUE(ventana._hilos.empty());
+bool trabajos_terminados(VentanaHub& ventana) {
+    return pruebas::esperar_a([&] { return ventana._hilos.empty(); }, std::chrono::seconds(20));
 }
 
 bool contiene(const std::vector<std::string>& lineas, const std::string& buscada) {
     return std::any_of(lineas.begin(), lineas.end(),
                        [&](const std::string& linea) { return linea.find(buscada) == 0; });
-}
-
-// The offscreen platform says, for every dialog it shows, that it cannot pass size hints on to a
-// window system it does not have; every other message still reaches the test program's handler.
-QtMessageHandler anterior = nullptr;
-
-void sin_aviso_de_pantalla(QtMsgType tipo, const QMessageLogContext& contexto,
-                           const QString& texto) {
-    if (texto == QStringLiteral("This plugin does not support propagateSizeHints()")) {
-        return;
-    }
-    anterior(tipo, contexto, texto);
 }
 
 class Actualizaciones : public testing::Test {
@@ -108,8 +70,6 @@ class Actualizaciones : public testing::Test {
         equipo_.instalar("brelo", "Brelo", "1.0");
         equipo_.instalar("quima", "Quima", "1.0");
     }
-    void SetUp() override { anterior = qInstallMessageHandler(sin_aviso_de_pantalla); }
-    void TearDown() override { qInstallMessageHandler(anterior); }
 
     QString aviso() const { return ventana_->_aviso->texto()->text(); }
     hub::ui::ventana::detalle::TarjetaApp& tarjeta(const std::string& clave) {
@@ -181,15 +141,17 @@ TEST_F(Actualizaciones, UnManifiestoVacioNoCambiaNada) {
 TEST_F(Actualizaciones, LaConfirmacionMuestraLoQueTraeYSoloSiDiceSi) {
     const auto* brelo = hub::nucleo::catalogo::por_clave("brelo");
     const auto publicada = de("brelo", "2.0", "Trae <i>esto</i>.", 2621440);
-
-    auto vista = responder(QMessageBox::No);
-    EXPECT_FALSE(ventana_->confirmar_actualizacion(*brelo, publicada));
-    EXPECT_TRUE(vista->vista);
-    EXPECT_EQ(vista->titulo, "Actualizar Brelo 2.0");
-    EXPECT_EQ(vista->texto, "Brelo 2.0 2.0\nDescarga de 2 MB\n\nTrae <i>esto</i>.");
-    EXPECT_EQ(vista->formato, Qt::PlainText);
-
-    vista = responder(QMessageBox::Yes);
+    Qt::TextFormat formato = Qt::AutoText;
+    {
+        const Conductor conductor(pulsar_tras(QMessageBox::No, [&] {
+            formato = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->textFormat();
+        }));
+        EXPECT_FALSE(ventana_->confirmar_actualizacion(*brelo, publicada));
+        EXPECT_EQ(conductor.titulo(), "Actualizar Brelo 2.0");
+        EXPECT_EQ(conductor.texto(), "Brelo 2.0 2.0\nDescarga de 2 MB\n\nTrae <i>esto</i>.");
+        EXPECT_EQ(formato, Qt::PlainText);
+    }
+    const Conductor conductor(Conductor::pulsar(QMessageBox::Yes));
     EXPECT_TRUE(ventana_->confirmar_actualizacion(*brelo, publicada));
 }
 
@@ -200,29 +162,34 @@ TEST_F(Actualizaciones, NotasLargasALaLetraMayorDejanLosBotonesEnPantalla) {
     for (int i = 0; i < 120; ++i) {
         largas += "Línea " + std::to_string(i) + " de las novedades, bastante larga.\n";
     }
-    const auto vista = responder(QMessageBox::No);
+    bool cabe = false;
+    const Conductor conductor(pulsar_tras(
+        QMessageBox::No, [&] { cabe = cabe_en_pantalla(QApplication::activeModalWidget()); }));
     (void)ventana_->confirmar_actualizacion(*hub::nucleo::catalogo::por_clave("brelo"),
                                             de("brelo", "2.0", largas));
     vendrasil_ui::tema::reaplicar(app, 1.0);
-    EXPECT_TRUE(vista->vista);
-    EXPECT_TRUE(vista->cabe);
-    EXPECT_TRUE(vista->texto.contains("Línea 119 de las novedades"));
+    EXPECT_TRUE(conductor.respondio());
+    EXPECT_TRUE(cabe);
+    EXPECT_TRUE(conductor.texto().contains("Línea 119 de las novedades"));
 }
 
 TEST_F(Actualizaciones, LaTandaInstalaUnaTrasOtraYResume) {
     ventana_->recordar_publicadas(
         {de("brelo", "2.0", "", 1572864), de("quima", "2.0", "", 1572864)});
-    const auto vista = responder(QMessageBox::Yes);
-    ventana_->actualizar_todas();
-    EXPECT_EQ(vista->titulo, "Actualizar todas");
-    EXPECT_TRUE(vista->texto.startsWith("Se instalarán 2 actualizaciones, una tras otra:"));
-    EXPECT_TRUE(vista->texto.contains("Descarga total de 3 MB."));
+    {
+        const Conductor conductor(Conductor::pulsar(QMessageBox::Yes));
+        ventana_->actualizar_todas();
+        EXPECT_EQ(conductor.titulo(), "Actualizar todas");
+        EXPECT_TRUE(
+            conductor.texto().startsWith("Se instalarán 2 actualizaciones, una tras otra:"));
+        EXPECT_TRUE(conductor.texto().contains("Descarga total de 3 MB."));
+    }
     EXPECT_EQ(aviso(), "Actualizando 2 programas, uno tras otro…");
     // While the batch holds its tools, a card of one of them is refused.
     tarjeta("quima")._poner(de("quima", "2.0"), "Descargando");
     EXPECT_EQ(aviso(), "Quima ya se está instalando.");
 
-    esperar_trabajos(*ventana_);
+    ASSERT_TRUE(trabajos_terminados(*ventana_));
     EXPECT_EQ(aviso(), "0 actualizada(s); 2 no: brelo, quima. Mire el registro para el detalle.");
     const auto lineas = equipo_.bitacora();
     EXPECT_TRUE(contiene(lineas, "tanda: 1 de 2 · brelo 2.0"));
@@ -235,13 +202,15 @@ TEST_F(Actualizaciones, LaTandaInstalaUnaTrasOtraYResume) {
 TEST_F(Actualizaciones, LaTandaDeclinadaOBloqueadaNoEmpiezaNada) {
     ventana_->recordar_publicadas({de("brelo", "2.0"), de("quima", "2.0")});
     ventana_->_informar("antes", "info");
-    (void)responder(QMessageBox::No);
-    ventana_->actualizar_todas();
+    {
+        const Conductor conductor(Conductor::pulsar(QMessageBox::No));
+        ventana_->actualizar_todas();
+    }
     EXPECT_EQ(aviso(), "antes");
     EXPECT_TRUE(ventana_->_hilos.empty());
 
     ventana_->_instalando.insert("quima");
-    (void)responder(QMessageBox::Yes);
+    const Conductor conductor(Conductor::pulsar(QMessageBox::Yes));
     ventana_->actualizar_todas();
     EXPECT_EQ(aviso(), "Ya hay una instalación en curso; espere a que termine.");
     EXPECT_TRUE(ventana_->_hilos.empty());
@@ -252,19 +221,20 @@ TEST_F(Actualizaciones, ElHubQueNoSePuedePrepararSigueAbierto) {
     ventana_->show();
     ventana_->recordar_publicadas({de("hub", "99.0")});
     ASSERT_TRUE(ventana_->_hub_pendiente.has_value());
-
-    const auto vista = responder(QMessageBox::Yes);
-    ventana_->actualizar_el_hub();
-    EXPECT_EQ(vista->titulo, "Actualizar Vendrasil (el hub)");
+    {
+        const Conductor conductor(Conductor::pulsar(QMessageBox::Yes));
+        ventana_->actualizar_el_hub();
+        EXPECT_EQ(conductor.titulo(), "Actualizar Vendrasil (el hub)");
+    }
     EXPECT_EQ(aviso(), "Descargando la versión nueva del hub…");
-    esperar_trabajos(*ventana_);
+    ASSERT_TRUE(trabajos_terminados(*ventana_));
     EXPECT_TRUE(aviso().startsWith("No se pudo actualizar el hub. "));
     EXPECT_TRUE(ventana_->isVisible());
     EXPECT_TRUE(ventana_->_boton_hub->isVisible());
     EXPECT_TRUE(contiene(equipo_.bitacora(), "el hub no se pudo actualizar: "));
 
     ventana_->_instalando.insert("__hub__");
-    (void)responder(QMessageBox::Yes);
+    const Conductor conductor(Conductor::pulsar(QMessageBox::Yes));
     ventana_->actualizar_el_hub();
     EXPECT_EQ(aviso(), "Ya hay una instalación en curso; espere a que termine.");
     EXPECT_TRUE(ventana_->_hilos.empty());
@@ -281,23 +251,29 @@ TEST_F(Actualizaciones, SinHubPendienteNoPreguntaNada) {
 TEST_F(Actualizaciones, UnRepintadoConLaPreguntaDeLaTarjetaAbiertaNoLaToca) {
     ventana_->recordar_publicadas({de("brelo", "2.0")});
     const QPointer<QWidget> vieja = &tarjeta("brelo");
-    (void)responder(QMessageBox::Yes, [this] {
-        ventana_->releer_catalogo();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    tarjeta("brelo").boton_actualizar()->click();
+    {
+        // The repaint comes while the card's question is open, and its old card is gone before
+        // the answer.
+        const Conductor conductor(pulsar_tras(QMessageBox::Yes, [this] {
+            ventana_->releer_catalogo();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }));
+        tarjeta("brelo").boton_actualizar()->click();
+        EXPECT_TRUE(conductor.respondio());
+    }
     EXPECT_TRUE(vieja.isNull());
     EXPECT_EQ(aviso(), "Descargando Brelo 2.0 2.0…");
-    esperar_trabajos(*ventana_);
+    ASSERT_TRUE(trabajos_terminados(*ventana_));
     EXPECT_EQ(aviso(), "No se pudo instalar Brelo 2.0.");
-    // The new card still offers the update.
     EXPECT_TRUE(tarjeta("brelo").boton_actualizar()->isVisibleTo(&tarjeta("brelo")));
 }
 
 TEST_F(Actualizaciones, LaPreguntaDeclinadaDejaLaOferta) {
     ventana_->recordar_publicadas({de("brelo", "2.0", "Notas.")});
-    (void)responder(QMessageBox::No);
-    tarjeta("brelo").boton_actualizar()->click();
+    {
+        const Conductor conductor(Conductor::pulsar(QMessageBox::No));
+        tarjeta("brelo").boton_actualizar()->click();
+    }
     EXPECT_TRUE(ventana_->_hilos.empty());
     EXPECT_EQ(tarjeta("brelo").boton_actualizar()->text(), "Actualizar a 2.0");
     EXPECT_EQ(tarjeta("brelo").novedades()->text(), "Notas.");
