@@ -23,13 +23,13 @@ using hub::ui::ventana::Publicada;
 using hub::ui::ventana::VentanaHub;
 
 // An address that refuses at once: jobs that download from it fail without waiting.
-const std::string CERRADA = "https://127.0.0.1:9/";
+constexpr const char* CERRADA = "https://127.0.0.1:9/";
 
-Publicada de(std::string clave, std::string version, std::string novedades = "",
+Publicada de(const std::string& clave, std::string version, std::string novedades = "",
              std::int64_t tamano = 0) {
     return {.clave = clave,
             .version = std::move(version),
-            .url = CERRADA + clave + ".exe",
+            .url = std::string(CERRADA) + clave + ".exe",
             .sha256 = std::string(64, '0'),
             .tamano = tamano,
             .novedades = std::move(novedades)};
