@@ -1,8 +1,8 @@
 // An update offered on a card, with its release notes condensed to one line.
+#include "hub/nucleo/novedades.h"
 #include "hub/nucleo/ofertas.h"
 #include "hub/nucleo/texto.h"
 #include "hub/ui/globo.h"
-#include "hub/ui/notas.h"
 #include "hub/ui/ventana.h"
 
 namespace hub::ui::ventana::detalle {
@@ -14,8 +14,8 @@ void TarjetaApp::ofrecer_actualizacion(const Publicada& publicada) {
     _boton_actualizar->setText(QStringLiteral("Actualizar a ") + como_qstring(publicada.version));
     _boton_actualizar->show();
 
-    const auto linea =
-        nucleo::ofertas::linea_de_novedades(notas::prosa(publicada.novedades), TOPE_NOVEDADES);
+    const auto linea = nucleo::ofertas::linea_de_novedades(
+        nucleo::novedades::a_prosa(publicada.novedades), TOPE_NOVEDADES);
     if (linea.corta.empty()) {
         _novedades->hide();
         return;

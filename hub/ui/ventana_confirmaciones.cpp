@@ -10,8 +10,8 @@
 #include "hub/nucleo/bitacora.h"
 #include "hub/nucleo/confirmaciones.h"
 #include "hub/nucleo/instalador.h"
+#include "hub/nucleo/novedades.h"
 #include "hub/nucleo/texto.h"
-#include "hub/ui/notas.h"
 #include "hub/ui/ventana.h"
 
 namespace hub::ui::ventana {
@@ -65,8 +65,8 @@ bool preguntar(QWidget* padre, const QString& titulo, const QString& texto) {
 }  // namespace
 
 QString VentanaHub::texto_de_actualizacion(const Aplicacion& app, const Publicada& publicada) {
-    return como_qstring(confirmaciones::texto_de_actualizacion(app.nombre, publicada,
-                                                               notas::prosa(publicada.novedades)));
+    return como_qstring(confirmaciones::texto_de_actualizacion(
+        app.nombre, publicada, nucleo::novedades::a_prosa(publicada.novedades)));
 }
 
 QString VentanaHub::texto_de_varias(const std::vector<Publicada>& pendientes) {

@@ -100,6 +100,7 @@ TEST_F(ActualizacionesE2e, OfreceDosActualizacionesElHubYUnaInstalacion) {
 
     const QString linea = tarjeta("brelo").novedades()->text();
     EXPECT_EQ(linea.toUcs4().size(), 161);
+    EXPECT_TRUE(linea.startsWith(QStringLiteral("Nuevo cálculo de áreas. xxx")));
     EXPECT_TRUE(linea.endsWith(QStringLiteral("x…")));
     EXPECT_TRUE(tarjeta("quima").boton_actualizar()->isVisible());
     EXPECT_TRUE(tarjeta("miravol").publicada().has_value());

@@ -83,7 +83,7 @@ class Actualizaciones : public testing::Test {
 TEST_F(Actualizaciones, OfreceLoPendienteElHubYLaInstalacion) {
     const std::string largas = "Nuevo cálculo de <b>áreas</b>.\n\n" + std::string(200, 'x');
     ventana_->recordar_publicadas({de("brelo", "2.0", largas), de("hub", "99.0"),
-                                   de("quima", "2.0"), de("miravol", "1.4.0")});
+                                   de("quima", "2.0", "##\n\n"), de("miravol", "1.4.0")});
 
     EXPECT_EQ(ventana_->_c_novedades->valor()->text(), "2");
     EXPECT_TRUE(ventana_->_boton_todas->isVisibleTo(ventana_.get()));
@@ -105,6 +105,7 @@ TEST_F(Actualizaciones, OfreceLoPendienteElHubYLaInstalacion) {
     EXPECT_TRUE(brelo.novedades()->toolTip().contains("&lt;b&gt;áreas&lt;/b&gt;"));
     EXPECT_TRUE(brelo.novedades()->toolTip().contains(QString(200, 'x')));
 
+    // Notes that are only marks of the change log say nothing.
     auto& quima = tarjeta("quima");
     EXPECT_EQ(quima.boton_actualizar()->text(), "Actualizar a 2.0");
     EXPECT_FALSE(quima.novedades()->isVisibleTo(&quima));
