@@ -73,7 +73,7 @@ std::filesystem::path carpeta() {
 std::filesystem::path guardar(const nlohmann::ordered_json& informe) {
     const auto donde = carpeta();
     std::filesystem::create_directories(donde);
-    const auto archivo = donde / ARCHIVO;
+    auto archivo = donde / ARCHIVO;
     plataforma::escribir_atomico(archivo, como_texto(informe) + FIN);
     return archivo;
 }
