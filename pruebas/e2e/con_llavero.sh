@@ -18,6 +18,14 @@ unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME DISPLAY WAYLAND_DISPLAY
 dbus-run-session -- bash -c '
     if [[ $1 == 1 ]]; then
         echo -n x | gnome-keyring-daemon --unlock --components=secrets --daemonize > /dev/null
+        # The program starts once the keyring answers on the bus, so that no call of its own
+        # has D-Bus start a second, locked daemon.
+        for _ in $(seq 50); do
+            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2> /dev/null |
+                grep -q "boolean true" && break
+            sleep 0.1
+        done
     fi
     shift
     exec "$@"

@@ -57,6 +57,9 @@ class SinPrivilegios {
   public:
     SinPrivilegios() : antes_(::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid())) {}
     ~SinPrivilegios() { ::setfsuid(static_cast<uid_t>(antes_)); }
+    // Whether the file system now treats this thread as an ordinary user (a container may deny
+    // root the change).
+    [[nodiscard]] static bool vigente() { return ::setfsuid(static_cast<uid_t>(-1)) != 0; }
     SinPrivilegios(const SinPrivilegios&) = delete;
     SinPrivilegios& operator=(const SinPrivilegios&) = delete;
 
@@ -201,6 +204,10 @@ TEST_F(Ajustes_, EscrituraRechazadaDaFalsoYDejaElArchivoAnterior) {
     fs::permissions(archivo().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     {
         const SinPrivilegios sin_privilegios;
+        if (!SinPrivilegios::vigente()) {
+            fs::permissions(archivo().parent_path(), fs::perms::owner_all);
+            GTEST_SKIP() << "este administrador no puede actuar como otro usuario";
+        }
         EXPECT_FALSE(ajustes::escribir("ia_modelo", "despues"));
     }
     fs::permissions(archivo().parent_path(), fs::perms::owner_all);
