@@ -155,6 +155,20 @@ TEST_F(ActualizacionesE2e, LosFallosCallanSalvoLaIdentidadYUnAciertoQuitaLaDuda)
     EXPECT_TRUE(consultar(true, identidad));
     EXPECT_EQ(cifra(), "?");
 
+    // A manifest that publishes nothing offers nothing, and still takes the doubt back.
+    banco_.publicar({});
+    ventana_->_buscar_actualizaciones(true);
+    ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty() && cifra() != "?"; }));
+    EXPECT_EQ(cifra(), "—");
+    EXPECT_TRUE(ventana_->_c_novedades->toolTip().isEmpty());
+
+    banco_.fallar(servidor_https_prueba::Manifiesto::error_500);
+    ventana_->_buscar_actualizaciones(true);
+    ASSERT_TRUE(esperar_a([&] { return cifra() == "?"; }));
+    ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty(); }));
+    EXPECT_EQ(aviso(), identidad);  // an error status is no question of identity
+
+    banco_.fallar(servidor_https_prueba::Manifiesto::texto);
     banco_.publicar({Banco::entrada("brelo", "2.1.0", "brelo-correcto.exe")});
     EXPECT_TRUE(consultar(true, "Hay 1 actualización(es) disponible(s)."));
     EXPECT_EQ(cifra(), "1");
