@@ -10,6 +10,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The path as the portfolio's paths are built from it: without "." components, doubled separators
+// or a separator at the end ("" for the current folder).
+fs::path sin_puntos(const fs::path& ruta) {
+    fs::path limpia;
+    for (const auto& parte : ruta) {
+        if (!parte.empty() && parte != ".") {
+            limpia /= parte;
+        }
+    }
+    return limpia;
+}
+
 // How many findings of one application are written before the rest is only counted.
 constexpr std::size_t FALTAS_POR_APP = 40;
 
@@ -74,7 +86,7 @@ Salida revisar_y_escribir(const fs::path& raiz, std::ostream& salida, std::ostre
                           const Casa& casa) {
     std::error_code fallo;
     if (!fs::is_directory(raiz, fallo)) {
-        escribir(error, QStringLiteral("No existe: ") + texto_de_ruta(raiz));
+        escribir(error, QStringLiteral("No existe: ") + texto_de_ruta(sin_puntos(raiz)));
         return Salida::no_existe;
     }
     const Informe informe = revisar_todo(raiz, casa);
@@ -110,17 +122,18 @@ Informe revisar_app(const fs::path& carpeta, const std::optional<Excepciones>& e
 }
 
 Informe revisar_todo(const fs::path& raiz, const Casa& casa) {
-    const Excepciones reglas = cargar_excepciones(raiz, casa);
+    const fs::path base = sin_puntos(raiz);
+    const Excepciones reglas = cargar_excepciones(base, casa);
     const QString propia = casa.nombre();
     Informe informe;
-    for (const auto& entrada : detalle::entradas_ordenadas(raiz)) {
+    for (const auto& entrada : detalle::entradas_ordenadas(base.empty() ? fs::path(".") : base)) {
         const QString nombre = texto_de_ruta(entrada.path().filename());
         std::error_code error;
         if (!entrada.is_directory(error) || nombre.startsWith(u'.') || nombre == propia ||
             (nombre.startsWith(u'_') && !es_paquete(entrada.path()))) {
             continue;
         }
-        auto faltas = revisar_app(entrada.path(), reglas, casa).faltas;
+        auto faltas = revisar_app(base / entrada.path().filename(), reglas, casa).faltas;
         std::move(faltas.begin(), faltas.end(), std::back_inserter(informe.faltas));
     }
     return informe;

@@ -400,9 +400,9 @@ const QRegularExpression& CORREO_DE_EJEMPLO() {
 
 const QRegularExpression& FUENTE() {
     static const QRegularExpression fuente = patron(QStringLiteral(
-        "[\"'](Bahnschrift[^\"']*|Segoe[^\"']*|Calibri|Arial|Helvetica|Verdana|Tahoma|Consolas|"
-        "Cascadia[^\"']*|Courier[^\"']*|Times[^\"']*|Roboto|Inter|Open Sans|Lato|Montserrat|"
-        "Poppins|Georgia|Impact)[\"']"));
+        R"(["'](Bahnschrift[^"']*|Segoe[^"']*|Calibri|Arial|Helvetica|Verdana|Tahoma|Consolas|)"
+        R"(Cascadia[^"']*|Courier[^"']*|Times[^"']*|Roboto|Inter|Open Sans|Lato|Montserrat|)"
+        R"(Poppins|Georgia|Impact)["'])"));
     return fuente;
 }
 
