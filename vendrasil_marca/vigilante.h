@@ -55,12 +55,12 @@ inline constexpr QLatin1String BLOQUEA{"bloquea"};
 inline constexpr QLatin1String REVISAR{"revisar"};
 
 struct Falta {
-    QString app;
-    QString archivo;
+    QString app{};
+    QString archivo{};
     qsizetype linea = 0;  // from 1; 0 for a finding about the whole file
-    QString tipo;
-    QString hallazgo;
-    QString contexto;
+    QString tipo{};
+    QString hallazgo{};
+    QString contexto{};
     QString gravedad{BLOQUEA};
 
     // Two lines: the marker, kind, file and line; then the finding and its context.
