@@ -44,7 +44,10 @@ inline constexpr QLatin1String BLANCOS{
     "\\x{202F}\\x{205F}\\x{3000}"};
 // The class of one white-space character.
 [[nodiscard]] QString espacio();
-// The context window at UTF-16 positions of linea.
+// A C++ source without its prose (as `prosa`) and without any raw string (as
+// `sin_cadenas_crudas`), from one reading of its tokens.
+[[nodiscard]] std::pair<QString, QString> sin_prosa_y_sin_crudas(const QString& texto);
+// The context window at UTF-16 positions of linea (which may run on past its line feed).
 [[nodiscard]] QString contexto_en(QStringView linea, qsizetype ini, qsizetype fin, qsizetype ancho);
 
 }  // namespace detalle
@@ -69,6 +72,13 @@ struct Falta {
 };
 
 using PorApp = std::vector<std::pair<QString, std::vector<Falta>>>;
+
+namespace detalle {
+// How many of the findings block.
+[[nodiscard]] qsizetype cuantas_bloquean(const std::vector<Falta>& faltas);
+// The blocking findings of one application of a grouping; 0 when it has none.
+[[nodiscard]] qsizetype bloquean_en(const PorApp& grupos, const QString& app);
+}  // namespace detalle
 
 struct Informe {
     std::vector<Falta> faltas;

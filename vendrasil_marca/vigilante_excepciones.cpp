@@ -199,14 +199,7 @@ QStringList sobre_el_techo(const Informe& informe, const std::optional<Techos>& 
     const PorApp grupos = informe.por_app();
     QStringList encima;
     for (const auto& [app, tope] : leidos) {
-        const auto grupo = std::find_if(grupos.begin(), grupos.end(),
-                                        [&](const auto& par) { return par.first == app; });
-        const long long bloquean =
-            grupo == grupos.end()
-                ? 0
-                : std::count_if(grupo->second.begin(), grupo->second.end(),
-                                [](const Falta& falta) { return falta.gravedad == BLOQUEA; });
-        if (bloquean > tope) {
+        if (detalle::bloquean_en(grupos, app) > tope) {
             encima << app;
         }
     }

@@ -13,6 +13,21 @@ QString Falta::texto() const {
            QStringLiteral("   \u2026") + contexto + QStringLiteral("\u2026");
 }
 
+namespace detalle {
+
+qsizetype cuantas_bloquean(const std::vector<Falta>& faltas) {
+    return std::count_if(faltas.begin(), faltas.end(),
+                         [](const Falta& falta) { return falta.gravedad == BLOQUEA; });
+}
+
+qsizetype bloquean_en(const PorApp& grupos, const QString& app) {
+    const auto grupo = std::find_if(grupos.begin(), grupos.end(),
+                                    [&](const auto& par) { return par.first == app; });
+    return grupo == grupos.end() ? 0 : cuantas_bloquean(grupo->second);
+}
+
+}  // namespace detalle
+
 std::vector<Falta> Informe::bloqueantes() const {
     std::vector<Falta> resultado;
     for (const auto& falta : faltas) {
@@ -24,8 +39,7 @@ std::vector<Falta> Informe::bloqueantes() const {
 }
 
 bool Informe::limpio() const {
-    return std::none_of(faltas.begin(), faltas.end(),
-                        [](const Falta& falta) { return falta.gravedad == BLOQUEA; });
+    return detalle::cuantas_bloquean(faltas) == 0;
 }
 
 PorApp Informe::por_app() const {

@@ -31,13 +31,8 @@ void escribir(std::ostream& flujo, const QString& texto) {
     flujo.put('\n');
 }
 
-qsizetype bloqueantes_de(const std::vector<Falta>& faltas) {
-    return std::count_if(faltas.begin(), faltas.end(),
-                         [](const Falta& falta) { return falta.gravedad == BLOQUEA; });
-}
-
 void escribir_app(std::ostream& salida, const QString& app, const std::vector<Falta>& faltas) {
-    const qsizetype bloquean = bloqueantes_de(faltas);
+    const qsizetype bloquean = detalle::cuantas_bloquean(faltas);
     const auto total = static_cast<qsizetype>(faltas.size());
     escribir(salida, QStringLiteral("\n=== ") + app + QStringLiteral(" \u2014 ") +
                          QString::number(bloquean) + QStringLiteral(" bloquean, ") +
@@ -71,14 +66,12 @@ void escribir_techos(std::ostream& error, const Informe& informe, const Techos& 
     escribir(error, QStringLiteral("\nPor encima de su techo declarado en techo.json:"));
     const PorApp grupos = informe.por_app();
     for (const auto& app : encima) {
-        const auto grupo = std::find_if(grupos.begin(), grupos.end(),
-                                        [&](const auto& par) { return par.first == app; });
         const auto declarado = std::find_if(declarados.begin(), declarados.end(),
                                             [&](const auto& par) { return par.first == app; });
-        escribir(error,
-                 QStringLiteral("  ") + app + QStringLiteral(": ") +
-                     QString::number(grupo == grupos.end() ? 0 : bloqueantes_de(grupo->second)) +
-                     QStringLiteral(", y tiene declarado ") + QString::number(declarado->second));
+        escribir(error, QStringLiteral("  ") + app + QStringLiteral(": ") +
+                            QString::number(detalle::bloquean_en(grupos, app)) +
+                            QStringLiteral(", y tiene declarado ") +
+                            QString::number(declarado->second));
     }
 }
 

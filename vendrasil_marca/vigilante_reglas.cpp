@@ -113,19 +113,20 @@ char32_t anterior(QStringView texto, qsizetype i) {
 // raw text character by character when the raw text holds any.
 class Pasada {
   public:
-    Pasada(const QString& preparado, const QString& crudo)
-        : p_(preparado), r_(crudo), sustitutos_(tiene_sustitutos(crudo)) {
+    Pasada(const QString& preparado, const QString& crudo, bool sustitutos)
+        : p_(preparado), r_(crudo), sustitutos_(sustitutos) {
         fin_ = fin_de_linea(0);
     }
 
     // Moves to the line of pos; positions never go back.
     void situar(qsizetype pos) {
-        while (pos > fin_) {
-            inicio_ = fin_ + 1;
-            fin_ = fin_de_linea(inicio_);
-            ++numero_;
-            inicio_crudo_ = -1;
+        if (pos <= fin_) {
+            return;
         }
+        numero_ += std::count(p_.begin() + fin_, p_.begin() + pos, u'\n');
+        inicio_ = p_.lastIndexOf(u'\n', pos - 1) + 1;
+        fin_ = fin_de_linea(pos);
+        inicio_crudo_ = -1;
     }
     [[nodiscard]] QStringView linea() const { return p_.sliced(inicio_, fin_ - inicio_); }
     [[nodiscard]] qsizetype inicio() const { return inicio_; }
@@ -145,9 +146,6 @@ class Pasada {
     }
 
   private:
-    static bool tiene_sustitutos(QStringView texto) {
-        return std::any_of(texto.begin(), texto.end(), [](QChar c) { return c.isSurrogate(); });
-    }
     [[nodiscard]] qsizetype fin_de_linea(qsizetype desde) const {
         const qsizetype salto = p_.indexOf(u'\n', desde);
         return salto < 0 ? p_.size() : salto;
@@ -187,10 +185,15 @@ class Revision {
   public:
     Revision(const QString& app, const QString& archivo, const QString& crudo,
              const Excepciones& excepciones)
-        : app_(app), archivo_(archivo), crudo_(crudo), excepciones_(excepciones) {}
+        : app_(app),
+          archivo_(archivo),
+          crudo_(crudo),
+          sustitutos_(
+              std::any_of(crudo.begin(), crudo.end(), [](QChar c) { return c.isSurrogate(); })),
+          excepciones_(excepciones) {}
 
     std::vector<Falta> colores(const QString& texto) {
-        Pasada pasada(texto, crudo_);
+        Pasada pasada(texto, crudo_, sustitutos_);
         std::vector<Falta> faltas;
         const QStringView t(texto);
         for (qsizetype i = t.indexOf(u'#'); i >= 0; i = t.indexOf(u'#', i + 1)) {
@@ -241,7 +244,7 @@ class Revision {
     }
 
     void telefonos(const QString& texto, std::vector<Hallada>& halladas) {
-        Pasada pasada(texto, crudo_);
+        Pasada pasada(texto, crudo_, sustitutos_);
         const QStringView t(texto);
         qsizetype probado = 0;  // starts before this were tried
         for (qsizetype q = t.indexOf(u'8'); q >= 0 && q + 2 < t.size();
@@ -272,7 +275,7 @@ class Revision {
     }
 
     void correos(const QString& texto, std::vector<Hallada>& halladas) {
-        Pasada pasada(texto, crudo_);
+        Pasada pasada(texto, crudo_, sustitutos_);
         const QStringView t(texto);
         qsizetype usado = 0;  // where the last address ended
         const QString propio = utf8(manual::APP_CORREO);
@@ -307,7 +310,7 @@ class Revision {
     }
 
     void fuentes(const QString& texto, std::vector<Hallada>& halladas) {
-        Pasada pasada(texto, crudo_);
+        Pasada pasada(texto, crudo_, sustitutos_);
         const QStringView t(texto);
         static const QString INICIALES = QStringLiteral("BSCAHVTRIOLMPG");
         qsizetype usado = 0;
@@ -362,6 +365,7 @@ class Revision {
     const QString& app_;
     const QString& archivo_;
     const QString& crudo_;
+    bool sustitutos_;  // whether the raw text holds characters outside the basic plane
     const Excepciones& excepciones_;
 };
 
@@ -432,8 +436,16 @@ std::vector<Falta> revisar_archivo(const fs::path& ruta, const QString& app,
     const QString sin_com = sin_comentarios(texto, sufijo);
     const bool cpp = es_fuente_cpp(sufijo);
     Revision revision(app, archivo, texto, excepciones);
-    std::vector<Falta> faltas = revision.colores(cpp ? prosa(sin_com) : sin_com);
-    auto contactos = revision.contactos(cpp ? sin_cadenas_crudas(sin_com) : sin_com);
+    std::vector<Falta> faltas;
+    std::vector<Falta> contactos;
+    if (cpp) {
+        const auto [color, limpio] = detalle::sin_prosa_y_sin_crudas(sin_com);
+        faltas = revision.colores(color);
+        contactos = revision.contactos(limpio);
+    } else {
+        faltas = revision.colores(sin_com);
+        contactos = revision.contactos(sin_com);
+    }
     std::move(contactos.begin(), contactos.end(), std::back_inserter(faltas));
     return faltas;
 }

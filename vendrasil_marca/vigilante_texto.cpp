@@ -1,4 +1,8 @@
+#include <QByteArrayView>
 #include <QChar>
+#include <array>
+#include <string_view>
+#include <utility>
 
 #include "vendrasil_marca/manual.h"
 #include "vendrasil_marca/vigilante.h"
@@ -143,22 +147,29 @@ class LexicoCpp {
     }
 
     qsizetype identificador(qsizetype i) {
-        QString nombre;
+        // Only names of up to three characters can be a literal's prefix.
+        std::u16string_view nombre;
+        std::array<char16_t, 4> letras{};
+        std::size_t largo = 0;
         qsizetype k = i;
         for (qsizetype j = sig(k); j < n_ && es_de_identificador(t_[j].unicode()); j = sig(k)) {
-            if (nombre.size() < 4) {
-                nombre += t_[j];
+            if (largo < letras.size()) {
+                letras.at(largo) = t_[j].unicode();
             }
+            ++largo;
             k = j + 1;
+        }
+        if (largo < letras.size()) {
+            nombre = std::u16string_view(letras.data(), largo);
         }
         const qsizetype q = sig(k);
         const char16_t comilla = en(q);
-        static const QStringList CRUDOS{"R", "u8R", "uR", "UR", "LR"};
-        static const QStringList PREFIJOS{"u8", "u", "U", "L"};
-        if (comilla == u'"' && CRUDOS.contains(nombre)) {
+        if (comilla == u'"' && (nombre == u"R" || nombre == u"u8R" || nombre == u"uR" ||
+                                nombre == u"UR" || nombre == u"LR")) {
             return cruda(i, q);
         }
-        if ((comilla == u'"' || comilla == u'\'') && PREFIJOS.contains(nombre)) {
+        if ((comilla == u'"' || comilla == u'\'') &&
+            (nombre == u"u8" || nombre == u"u" || nombre == u"U" || nombre == u"L")) {
             return literal(q);
         }
         return k;
@@ -196,21 +207,27 @@ QString blanquear(const QString& texto, const std::vector<Tramo>& tramos) {
     if (tramos.empty()) {
         return texto;
     }
-    QString resultado;
-    resultado.reserve(texto.size());
+    QString resultado(texto.size(), Qt::Uninitialized);
+    const char16_t* origen = reinterpret_cast<const char16_t*>(texto.constData());
+    char16_t* destino = reinterpret_cast<char16_t*>(resultado.data());
+    qsizetype escritos = 0;
     qsizetype desde = 0;
     for (const auto& tramo : tramos) {
-        resultado += QStringView(texto).sliced(desde, tramo.inicio - desde);
+        std::copy(origen + desde, origen + tramo.inicio, destino + escritos);
+        escritos += tramo.inicio - desde;
         for (qsizetype i = tramo.inicio; i < tramo.fin; ++i) {
-            const QChar c = texto[i];
-            resultado += c == u'\n' ? u'\n' : u' ';
-            if (c.isHighSurrogate() && i + 1 < tramo.fin && texto[i + 1].isLowSurrogate()) {
+            const char16_t c = origen[i];
+            destino[escritos++] = c == u'\n' ? u'\n' : u' ';
+            if (QChar::isHighSurrogate(c) && i + 1 < tramo.fin &&
+                QChar::isLowSurrogate(origen[i + 1])) {
                 ++i;
             }
         }
         desde = tramo.fin;
     }
-    resultado += QStringView(texto).sliced(desde);
+    std::copy(origen + desde, origen + texto.size(), destino + escritos);
+    escritos += texto.size() - desde;
+    resultado.resize(escritos);
     return resultado;
 }
 
@@ -249,6 +266,12 @@ bool es_blanco(char32_t c) {
 }
 
 QString decodificar(std::string_view bytes) {
+    // The common case, well-formed UTF-8 with LF line ends, goes through Qt's own decoder, which
+    // would drop a byte-order mark that must stay.
+    const QByteArrayView vista(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!vista.startsWith("\xEF\xBB\xBF") && !vista.contains('\r') && vista.isValidUtf8()) {
+        return QString::fromUtf8(vista);
+    }
     QString texto(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     char16_t* salida = reinterpret_cast<char16_t*>(texto.data());
     qsizetype escritos = 0;
@@ -389,20 +412,29 @@ const QRegularExpression& HOJA_DE_ESTILO() {
     return hoja;
 }
 
-QString prosa(const QString& texto) {
+namespace detalle {
+
+std::pair<QString, QString> sin_prosa_y_sin_crudas(const QString& texto) {
+    const auto crudas = LexicoCpp(texto).analizar().crudas;
     std::vector<Tramo> sin_hoja;
-    for (const auto& cruda : LexicoCpp(texto).analizar().crudas) {
+    for (const auto& cruda : crudas) {
         const QStringView literal =
             QStringView(texto).sliced(cruda.inicio, cruda.fin - cruda.inicio);
         if (!HOJA_DE_ESTILO().match(literal).hasMatch()) {
             sin_hoja.push_back(cruda);
         }
     }
-    return blanquear(texto, sin_hoja);
+    return {blanquear(texto, sin_hoja), blanquear(texto, crudas)};
+}
+
+}  // namespace detalle
+
+QString prosa(const QString& texto) {
+    return detalle::sin_prosa_y_sin_crudas(texto).first;
 }
 
 QString sin_cadenas_crudas(const QString& texto) {
-    return blanquear(texto, LexicoCpp(texto).analizar().crudas);
+    return detalle::sin_prosa_y_sin_crudas(texto).second;
 }
 
 QString sin_comentarios_cpp(const QString& texto) {
