@@ -37,6 +37,9 @@ void recorrer(const std::filesystem::path& carpeta,
 [[nodiscard]] std::vector<std::filesystem::directory_entry> entradas_ordenadas(
     const std::filesystem::path& carpeta);
 
+// A path as the portfolio's paths are built from it: without "." components, doubled separators
+// or a separator at the end ("" for the current folder).
+[[nodiscard]] std::filesystem::path sin_puntos(const std::filesystem::path& ruta);
 // White space as the checker takes it (Unicode category Zs, bidirectional classes WS, B and S),
 // as the body of a regular-expression class: the engine's own \\s differs from it.
 inline constexpr QLatin1String BLANCOS{

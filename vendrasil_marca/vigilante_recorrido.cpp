@@ -10,18 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path as the portfolio's paths are built from it: without "." components, doubled separators
-// or a separator at the end ("" for the current folder).
-fs::path sin_puntos(const fs::path& ruta) {
-    fs::path limpia;
-    for (const auto& parte : ruta) {
-        if (!parte.empty() && parte != ".") {
-            limpia /= parte;
-        }
-    }
-    return limpia;
-}
-
 // How many findings of one application are written before the rest is only counted.
 constexpr std::size_t FALTAS_POR_APP = 40;
 
@@ -79,7 +67,7 @@ Salida revisar_y_escribir(const fs::path& raiz, std::ostream& salida, std::ostre
                           const Casa& casa) {
     std::error_code fallo;
     if (!fs::is_directory(raiz, fallo)) {
-        escribir(error, QStringLiteral("No existe: ") + texto_de_ruta(sin_puntos(raiz)));
+        escribir(error, QStringLiteral("No existe: ") + texto_de_ruta(detalle::sin_puntos(raiz)));
         return Salida::no_existe;
     }
     const Informe informe = revisar_todo(raiz, casa);
@@ -96,8 +84,9 @@ bool es_paquete(const fs::path& carpeta) {
     return fs::is_regular_file(carpeta / "CMakeLists.txt", error);
 }
 
-Informe revisar_app(const fs::path& carpeta, const std::optional<Excepciones>& excepciones,
+Informe revisar_app(const fs::path& escrita, const std::optional<Excepciones>& excepciones,
                     const Casa& casa) {
+    const fs::path carpeta = detalle::sin_puntos(escrita);
     const Excepciones reglas =
         excepciones ? *excepciones : cargar_excepciones(carpeta.parent_path(), casa);
     const QString app = texto_de_ruta(carpeta.filename());
@@ -115,7 +104,7 @@ Informe revisar_app(const fs::path& carpeta, const std::optional<Excepciones>& e
 }
 
 Informe revisar_todo(const fs::path& raiz, const Casa& casa) {
-    const fs::path base = sin_puntos(raiz);
+    const fs::path base = detalle::sin_puntos(raiz);
     const Excepciones reglas = cargar_excepciones(base, casa);
     const QString propia = casa.nombre();
     Informe informe;

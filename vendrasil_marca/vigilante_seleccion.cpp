@@ -14,15 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The components of a path as pathlib sees them: no empty ones, no ".".
 std::vector<fs::path> componentes(const fs::path& ruta) {
-    std::vector<fs::path> partes;
-    for (const auto& parte : ruta) {
-        if (!parte.empty() && parte != ".") {
-            partes.push_back(parte);
-        }
-    }
-    return partes;
+    const fs::path limpia = detalle::sin_puntos(ruta);
+    return {limpia.begin(), limpia.end()};
 }
 
 bool en(const auto& lista, const QString& texto) {
@@ -108,6 +102,16 @@ std::string leer_bytes(const fs::path& ruta) {
     }
     bytes.resize(leidos);
     return bytes;
+}
+
+fs::path sin_puntos(const fs::path& ruta) {
+    fs::path limpia;
+    for (const auto& parte : ruta) {
+        if (!parte.empty() && parte != ".") {
+            limpia /= parte;
+        }
+    }
+    return limpia;
 }
 
 bool menor_por_codigo(const QString& uno, const QString& otro) {

@@ -133,10 +133,10 @@ class LexicoCpp {
             const qsizetype j = sig(k);
             const char16_t c = en(j);
             const char16_t despues = en(sig(j + 1));
-            if ((c == u'e' || c == u'E' || c == u'p' || c == u'P') &&
-                (despues == u'+' || despues == u'-')) {
-                k = sig(j + 1) + 1;
-            } else if (c == u'\'' && despues < 0x80 && es_de_identificador(despues)) {
+            const bool exponente = (c == u'e' || c == u'E' || c == u'p' || c == u'P') &&
+                                   (despues == u'+' || despues == u'-');
+            const bool separador = c == u'\'' && despues < 0x80 && es_de_identificador(despues);
+            if (exponente || separador) {
                 k = sig(j + 1) + 1;
             } else if (c == u'.' || (c < 0x80 && c != u'\0' && es_de_identificador(c))) {
                 k = j + 1;

@@ -3,6 +3,8 @@
 # sources (C++ with style sheets in raw strings, style sheets, scripts, pages, and one minified
 # script of several megabytes on a single line), against `grep -rE` with the colour pattern over
 # the same tree, both timed by hyperfine in one run. Goal: at least half of grep's throughput.
+# grep prints every matching line, as a build script reading it would get them; `grep -rEc`, which
+# only counts them, is timed too, for what the reading and matching alone cost.
 # The portfolio lives in a temporary folder and is removed at the end.
 #
 #   pruebas/bench/vigilante.sh [CARPETA_DE_COMPILACION]   (default: build/normal)
@@ -79,12 +81,15 @@ echo "cartera: $((bytes / 1048576)) MiB, $(find "$cartera" -type f | wc -l) arch
 hyperfine --style basic --warmup 1 --runs "${VENDRASIL_RONDAS:-5}" --output=pipe --ignore-failure \
     --export-json "$trabajo/medidas.json" \
     -n grep "grep -rE '#[0-9a-fA-F]{6}\\b' $cartera" \
+    -n grep-c "grep -rEc '#[0-9a-fA-F]{6}\\b' $cartera" \
     -n vendrasil-vigilante "$bin/vendrasil-vigilante $cartera"
 
 jq -r --argjson bytes "$bytes" '
     (.results[] | select(.command == "grep") | .mean) as $ref |
+    (.results[] | select(.command == "grep-c") | .mean) as $cuenta |
     (.results[] | select(.command == "vendrasil-vigilante") | .mean) as $nos |
     "grep -rE:            \($bytes / $ref / 1048576 | floor) MiB/s\n" +
+    "grep -rEc:           \($bytes / $cuenta / 1048576 | floor) MiB/s (solo cuenta)\n" +
     "vendrasil-vigilante: \($bytes / $nos / 1048576 | floor) MiB/s\n" +
     "proporción:          \($ref / $nos * 100 | floor) % (meta: al menos 50 %)"' \
     "$trabajo/medidas.json"

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 namespace vigilante = vendrasil_marca::vigilante;
 using vigilante::Salida;
 
-const fs::path FIXTURAS = VIGILANTE_FIXTURAS;
-
 std::string reemplazar(std::string texto, const std::string& marca, const std::string& valor) {
     for (auto i = texto.find(marca); i != std::string::npos;
          i = texto.find(marca, i + valor.size())) {
@@ -40,7 +38,7 @@ struct Corrida {
 class Cartera {
   public:
     explicit Cartera(const std::string& fixtura) {
-        fs::copy(FIXTURAS / fixtura, raiz(), fs::copy_options::recursive);
+        fs::copy(fs::path(VIGILANTE_FIXTURAS) / fixtura, raiz(), fs::copy_options::recursive);
     }
     [[nodiscard]] fs::path raiz() const { return carpeta_ / "cartera"; }
     [[nodiscard]] vigilante::Casa casa() const { return {raiz() / "_marca"}; }
@@ -54,8 +52,8 @@ class Cartera {
 
     // The expected text of a fixture file, with the portfolio's path in place of @RAIZ@.
     [[nodiscard]] std::string esperado(const std::string& nombre) const {
-        return reemplazar(pruebas::leer_archivo(FIXTURAS / "esperado" / nombre), "@RAIZ@",
-                          raiz().string());
+        return reemplazar(pruebas::leer_archivo(fs::path(VIGILANTE_FIXTURAS) / "esperado" / nombre),
+                          "@RAIZ@", raiz().string());
     }
 
   private:
@@ -129,6 +127,23 @@ TEST(VigilanteCorrida, SinArgumentosLeeLaCarteraQueGuardaLaCasa) {
     const Corrida corrida = cartera.correr({});
     EXPECT_EQ(corrida.salida, Salida::cumple);
     EXPECT_EQ(corrida.estandar, cartera.esperado("solo-revisar.txt"));
+}
+
+// With a relative root the findings' paths are relative too, written without "." and without
+// doubled separators.
+TEST(VigilanteCorrida, RaizRelativa) {
+    const Cartera cartera("solo-revisar");
+    const fs::path antes = fs::current_path();
+    fs::current_path(cartera.raiz().parent_path());
+    const Corrida corrida = cartera.correr({"./cartera//"});
+    const auto sola = vigilante::revisar_app("cartera/./app/");
+    fs::current_path(antes);
+    EXPECT_EQ(corrida.salida, Salida::cumple);
+    EXPECT_EQ(corrida.estandar,
+              reemplazar(cartera.esperado("solo-revisar.txt"), cartera.raiz().string(), "cartera"));
+    ASSERT_EQ(sola.faltas.size(), 1U);
+    EXPECT_EQ(sola.faltas[0].app, "app");
+    EXPECT_EQ(sola.faltas[0].archivo, "cartera/app/aviso.js");
 }
 
 TEST(VigilanteCorrida, UnaCarpetaQueNoSePuedeListarNoPasaPorLimpia) {
