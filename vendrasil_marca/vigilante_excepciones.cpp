@@ -29,6 +29,20 @@ std::optional<Json> objeto_de(std::string_view bytes) {
     return leido;
 }
 
+// The member `nombre` of the JSON object of the bytes, when it is there and of the kind asked.
+std::optional<Json> miembro_de(std::string_view bytes, const char* nombre,
+                               bool (Json::*de_la_clase)() const noexcept) {
+    const auto objeto = objeto_de(bytes);
+    if (!objeto) {
+        return std::nullopt;
+    }
+    const auto miembro = objeto->find(nombre);
+    if (miembro == objeto->end() || !((*miembro).*de_la_clase)()) {
+        return std::nullopt;
+    }
+    return *miembro;
+}
+
 std::optional<std::string> leer_si_es_archivo(const fs::path& ruta) {
     std::error_code error;
     if (!fs::is_regular_file(ruta, error)) {
@@ -112,12 +126,8 @@ const Casa& CASA() {
 }
 
 Excepciones leer_excepciones(std::string_view bytes) {
-    const auto declaracion = objeto_de(bytes);
-    if (!declaracion) {
-        return {};
-    }
-    const auto aceptadas = declaracion->find("aceptadas");
-    if (aceptadas == declaracion->end() || !aceptadas->is_array()) {
+    const auto aceptadas = miembro_de(bytes, "aceptadas", &Json::is_array);
+    if (!aceptadas) {
         return {};
     }
     Excepciones reglas;
@@ -162,12 +172,8 @@ bool exceptuado(const QString& app, const QString& archivo, const QString& halla
 }
 
 Techos leer_techos(std::string_view bytes) {
-    const auto declarados = objeto_de(bytes);
-    if (!declarados) {
-        return {};
-    }
-    const auto escritos = declarados->find("techos");
-    if (escritos == declarados->end() || !escritos->is_object()) {
+    const auto escritos = miembro_de(bytes, "techos", &Json::is_object);
+    if (!escritos) {
         return {};
     }
     Techos resultado;

@@ -41,6 +41,17 @@ class VigilanteReglas : public ::testing::Test {
         }
         return resultado;
     }
+    // Each text, in a file of that name, gives one finding of that kind per listed text, on line 1.
+    void comprobar(const std::string& nombre, const std::string& tipo,
+                   const std::vector<std::pair<std::string, std::vector<std::string>>>& casos) {
+        for (const auto& [texto, hallazgos] : casos) {
+            std::vector<Visto> esperado;
+            for (const auto& hallazgo : hallazgos) {
+                esperado.push_back({1, tipo, hallazgo});
+            }
+            EXPECT_EQ(vistos(nombre, texto), esperado) << texto;
+        }
+    }
     pruebas::CarpetaTemporal carpeta_;
 };
 
@@ -101,13 +112,7 @@ TEST_F(VigilanteReglas, Telefonos) {
         {"809\u00A0234\u20035678", {"809\u00A0234\u20035678"}},
         {"809\u180E234\u180E5678 8192345678", {}},
     };
-    for (const auto& [texto, esperados] : casos) {
-        std::vector<Visto> esperado;
-        for (const auto& numero : esperados) {
-            esperado.push_back({1, "telefono-ajeno", numero});
-        }
-        EXPECT_EQ(vistos("x.js", texto), esperado) << texto;
-    }
+    comprobar("x.js", "telefono-ajeno", casos);
 }
 
 TEST_F(VigilanteReglas, Correos) {
@@ -120,13 +125,7 @@ TEST_F(VigilanteReglas, Correos) {
         {"a@b.com.x@y.org", {"a@b.com", ".x@y.org"}},
         {"jos\u00E9@obra.do", {"jos\u00E9@obra.do"}},
     };
-    for (const auto& [texto, esperados] : casos) {
-        std::vector<Visto> esperado;
-        for (const auto& correo : esperados) {
-            esperado.push_back({1, "correo-ajeno", correo});
-        }
-        EXPECT_EQ(vistos("x.html", texto), esperado) << texto;
-    }
+    comprobar("x.html", "correo-ajeno", casos);
 }
 
 TEST_F(VigilanteReglas, Fuentes) {
@@ -138,13 +137,7 @@ TEST_F(VigilanteReglas, Fuentes) {
         {R"('SEGOE UI' "Segoe UI Semibold")", {}},
         {R"("Arial"Verdana' 'Inter")", {"Arial", "Inter"}},
     };
-    for (const auto& [texto, esperados] : casos) {
-        std::vector<Visto> esperado;
-        for (const auto& familia : esperados) {
-            esperado.push_back({1, "fuente-ajena", familia});
-        }
-        EXPECT_EQ(vistos("x.xaml", texto), esperado) << texto;
-    }
+    comprobar("x.xaml", "fuente-ajena", casos);
     const auto faltas = revisar("f.css", "font-family: 'Arial', sans-serif;");
     ASSERT_EQ(faltas.size(), 1U);
     EXPECT_EQ(faltas[0].contexto, "font-family: ⟦'Arial'⟧, sans-serif;");
