@@ -20,6 +20,10 @@
 // Texts are counted in code points: every column, width and length below is one.
 namespace vendrasil_marca::vigilante {
 
+struct Falta;
+struct Regla;
+using Excepciones = std::vector<Regla>;
+
 namespace detalle {
 
 // The whole content of a regular file; std::system_error when it cannot be read (a folder, a
@@ -50,6 +54,11 @@ inline constexpr QLatin1String BLANCOS{
 // A C++ source without its prose (as `prosa`) and without any raw string (as
 // `sin_cadenas_crudas`), from one reading of its tokens.
 [[nodiscard]] std::pair<QString, QString> sin_prosa_y_sin_crudas(const QString& texto);
+// The findings of a text as `revisar_archivo` reads it from a file with that extension. The text
+// must hold whole surrogate pairs only, as `decodificar` gives it.
+[[nodiscard]] std::vector<Falta> revisar_texto(const QString& texto, const QString& sufijo,
+                                               const QString& app, const QString& archivo,
+                                               const Excepciones& excepciones);
 // The context window at UTF-16 positions of linea (which may run on past its line feed).
 [[nodiscard]] QString contexto_en(QStringView linea, qsizetype ini, qsizetype fin, qsizetype ancho);
 

@@ -259,6 +259,9 @@ class Revision {
             const qsizetype desde = std::max({probado, q - 4, pasada.inicio()});
             probado = q + 1;
             for (qsizetype s = desde; s <= q; ++s) {
+                if (t[s].isLowSurrogate() && s > 0 && t[s - 1].isHighSurrogate()) {
+                    continue;  // no character starts inside a surrogate pair
+                }
                 const auto m = anclada(TELEFONO(), pasada.linea(), s - pasada.inicio());
                 if (m.hasMatch()) {
                     probado = pasada.inicio() + m.capturedEnd();
@@ -421,6 +424,28 @@ QString telefono_llano(const QString& t) {
     return QString::fromUcs4(ultimos.constData(), ultimos.size());
 }
 
+namespace detalle {
+
+std::vector<Falta> revisar_texto(const QString& texto, const QString& sufijo, const QString& app,
+                                 const QString& archivo, const Excepciones& excepciones) {
+    const QString sin_com = sin_comentarios(texto, sufijo);
+    Revision revision(app, archivo, texto, excepciones);
+    std::vector<Falta> faltas;
+    std::vector<Falta> contactos;
+    if (es_fuente_cpp(sufijo)) {
+        const auto [color, limpio] = sin_prosa_y_sin_crudas(sin_com);
+        faltas = revision.colores(color);
+        contactos = revision.contactos(limpio);
+    } else {
+        faltas = revision.colores(sin_com);
+        contactos = revision.contactos(sin_com);
+    }
+    std::move(contactos.begin(), contactos.end(), std::back_inserter(faltas));
+    return faltas;
+}
+
+}  // namespace detalle
+
 std::vector<Falta> revisar_archivo(const fs::path& ruta, const QString& app,
                                    const Excepciones& excepciones) {
     std::string bytes;
@@ -431,23 +456,8 @@ std::vector<Falta> revisar_archivo(const fs::path& ruta, const QString& app,
     }
     const QString texto = decodificar(bytes);
     bytes = std::string();
-    const QString archivo = texto_de_ruta(ruta);
-    const QString sufijo = extension(texto_de_ruta(ruta.filename()));
-    const QString sin_com = sin_comentarios(texto, sufijo);
-    const bool cpp = es_fuente_cpp(sufijo);
-    Revision revision(app, archivo, texto, excepciones);
-    std::vector<Falta> faltas;
-    std::vector<Falta> contactos;
-    if (cpp) {
-        const auto [color, limpio] = detalle::sin_prosa_y_sin_crudas(sin_com);
-        faltas = revision.colores(color);
-        contactos = revision.contactos(limpio);
-    } else {
-        faltas = revision.colores(sin_com);
-        contactos = revision.contactos(sin_com);
-    }
-    std::move(contactos.begin(), contactos.end(), std::back_inserter(faltas));
-    return faltas;
+    return detalle::revisar_texto(texto, extension(texto_de_ruta(ruta.filename())), app,
+                                  texto_de_ruta(ruta), excepciones);
 }
 
 }  // namespace vendrasil_marca::vigilante

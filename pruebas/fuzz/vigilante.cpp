@@ -1,6 +1,6 @@
-// The checker's text preparation takes whatever bytes a portfolio holds: every prepared text must
-// keep the raw text's characters and its line feeds where they were, so that a line and a column
-// found in it point at the same spot of the raw text.
+// The checker takes whatever bytes a portfolio holds: every prepared text must keep the raw text's
+// characters and its line feeds where they were, so that a line and a column found in it point at
+// the same spot of the raw text; and the rules must get through any text.
 #include "vendrasil_marca/vigilante.h"
 
 #include <QString>
@@ -46,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
         if (vigilante::es_fuente_cpp(QString::fromLatin1(sufijo))) {
             igual_forma(texto, vigilante::prosa(sin_comentarios));
             igual_forma(texto, vigilante::sin_cadenas_crudas(sin_comentarios));
+        }
+        for (const auto& falta :
+             vigilante::detalle::revisar_texto(texto, QString::fromLatin1(sufijo),
+                                               QStringLiteral("app"), QStringLiteral("x"), {})) {
+            if (falta.linea < 1 || falta.contexto.isEmpty()) {
+                std::abort();
+            }
         }
     }
     return 0;
