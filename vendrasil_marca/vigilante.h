@@ -29,6 +29,9 @@ namespace detalle {
 // The whole content of a regular file; std::system_error when it cannot be read (a folder, a
 // device, a file that went away). A pipe is never waited on.
 [[nodiscard]] std::string leer_bytes(const std::filesystem::path& ruta);
+// A pattern compiled at once, so that threads only ever read it.
+[[nodiscard]] QRegularExpression compilado(const QString& patron,
+                                           QRegularExpression::PatternOptions opciones);
 // Code-point order of two texts.
 [[nodiscard]] bool menor_por_codigo(const QString& uno, const QString& otro);
 // Every entry below carpeta, at any depth, siblings in the order of their names in lower case (a

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "vendrasil_marca/vigilante.h"
 
@@ -77,6 +80,43 @@ Salida revisar_y_escribir(const fs::path& raiz, std::ostream& salida, std::ostre
     return informe.limpio() ? Salida::cumple : Salida::bloquea;
 }
 
+// The findings of each file, in the files' order, read on as many threads as the machine offers:
+// the files are independent and reading and matching them is the whole cost of a run.
+std::vector<Falta> revisar_archivos(const std::vector<fs::path>& archivos, const QString& app,
+                                    const Excepciones& reglas) {
+    std::vector<std::vector<Falta>> por_archivo(archivos.size());
+    std::atomic<std::size_t> siguiente{0};
+    std::exception_ptr fallo;
+    std::mutex cerrojo;
+    const auto trabajar = [&] {
+        for (std::size_t i = siguiente++; i < archivos.size(); i = siguiente++) {
+            try {
+                por_archivo[i] = revisar_archivo(archivos[i], app, reglas);
+            } catch (...) {
+                const std::lock_guard guarda(cerrojo);
+                fallo = fallo ? fallo : std::current_exception();
+            }
+        }
+    };
+    const std::size_t hilos =
+        std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), archivos.size());
+    {
+        std::vector<std::jthread> ayudantes;
+        for (std::size_t h = 1; h < hilos; ++h) {
+            ayudantes.emplace_back(trabajar);
+        }
+        trabajar();
+    }
+    if (fallo) {
+        std::rethrow_exception(fallo);
+    }
+    std::vector<Falta> faltas;
+    for (auto& del_archivo : por_archivo) {
+        std::move(del_archivo.begin(), del_archivo.end(), std::back_inserter(faltas));
+    }
+    return faltas;
+}
+
 }  // namespace
 
 bool es_paquete(const fs::path& carpeta) {
@@ -90,14 +130,14 @@ Informe revisar_app(const fs::path& escrita, const std::optional<Excepciones>& e
     const Excepciones reglas =
         excepciones ? *excepciones : cargar_excepciones(carpeta.parent_path(), casa);
     const QString app = texto_de_ruta(carpeta.filename());
-    Informe informe;
+    std::vector<fs::path> archivos;
     detalle::recorrer(carpeta, [&](const fs::directory_entry& entrada) {
         std::error_code error;
         if (entrada.is_regular_file(error) && mirable(entrada.path(), carpeta)) {
-            auto faltas = revisar_archivo(entrada.path(), app, reglas);
-            std::move(faltas.begin(), faltas.end(), std::back_inserter(informe.faltas));
+            archivos.push_back(entrada.path());
         }
     });
+    Informe informe{revisar_archivos(archivos, app, reglas)};
     auto copias = revisar_activos(carpeta, app, reglas);
     std::move(copias.begin(), copias.end(), std::back_inserter(informe.faltas));
     return informe;

@@ -20,9 +20,7 @@ QRegularExpression patron(const QString& texto, bool sin_mayusculas = false) {
     if (sin_mayusculas) {
         opciones |= QRegularExpression::CaseInsensitiveOption;
     }
-    QRegularExpression hecho(texto, opciones);
-    hecho.optimize();
-    return hecho;
+    return detalle::compilado(texto, opciones);
 }
 
 // A separator of the telephone patterns: one white-space character, a full stop or a hyphen.
@@ -61,15 +59,12 @@ const QString& TELEFONO_BUENO() {
 const QSet<QString>& FUENTES_BUENAS() {
     static const QSet<QString> buenas = [] {
         QSet<QString> nombres;
-        const auto anadir = [&](std::string_view principal, const auto& respaldos) {
-            nombres.insert(utf8(principal).toLower());
-            for (const auto respaldo : respaldos) {
-                nombres.insert(utf8(respaldo).toLower());
+        for (const auto& cadena :
+             {manual::cadena_titulo(), manual::cadena_texto(), manual::cadena_mono()}) {
+            for (const auto& familia : cadena) {
+                nombres.insert(familia.toLower());
             }
-        };
-        anadir(manual::FUENTE_TITULO, manual::FUENTE_TITULO_RESPALDO);
-        anadir(manual::FUENTE_TEXTO, manual::FUENTE_TEXTO_RESPALDO);
-        anadir(manual::FUENTE_MONO, manual::FUENTE_MONO_RESPALDO);
+        }
         return nombres;
     }();
     return buenas;

@@ -231,14 +231,30 @@ QString blanquear(const QString& texto, const std::vector<Tramo>& tramos) {
     return resultado;
 }
 
+}  // namespace
+
+namespace detalle {
+
+QRegularExpression compilado(const QString& patron, QRegularExpression::PatternOptions opciones) {
+    QRegularExpression hecho(patron, opciones);
+    hecho.optimize();
+    return hecho;
+}
+
+}  // namespace detalle
+
+namespace {
+
+using detalle::compilado;
+
 // The comment patterns of the other kinds of file, in the order they are applied.
 std::vector<const QRegularExpression*> comentarios_de(const QString& sufijo) {
     constexpr auto TODO = QRegularExpression::UseUnicodePropertiesOption |
                           QRegularExpression::DotMatchesEverythingOption;
-    static const QRegularExpression LINEA(QStringLiteral("//[^\\n]*"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression BLOQUE(QStringLiteral("/\\*.*?\\*/"), TODO);
-    static const QRegularExpression MARCADO(QStringLiteral("<!--.*?-->"), TODO);
+    static const QRegularExpression LINEA =
+        compilado(QStringLiteral("//[^\\n]*"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression BLOQUE = compilado(QStringLiteral("/\\*.*?\\*/"), TODO);
+    static const QRegularExpression MARCADO = compilado(QStringLiteral("<!--.*?-->"), TODO);
     if (sufijo == QStringLiteral(".js")) {
         return {&LINEA, &BLOQUE};
     }
@@ -405,10 +421,10 @@ QString en_blanco(const QString& texto, const QRegularExpression& patron) {
 }
 
 const QRegularExpression& HOJA_DE_ESTILO() {
-    static const QRegularExpression hoja(QStringLiteral("\\{|[A-Za-z-]+") + detalle::espacio() +
-                                             QStringLiteral("*:") + detalle::espacio() +
-                                             QStringLiteral("*[^;\\n]{1,60};"),
-                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression hoja =
+        compilado(QStringLiteral("\\{|[A-Za-z-]+") + detalle::espacio() + QStringLiteral("*:") +
+                      detalle::espacio() + QStringLiteral("*[^;\\n]{1,60};"),
+                  QRegularExpression::UseUnicodePropertiesOption);
     return hoja;
 }
 
