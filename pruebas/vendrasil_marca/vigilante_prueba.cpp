@@ -136,7 +136,7 @@ TEST(VigilanteCorrida, RaizRelativa) {
     const fs::path antes = fs::current_path();
     fs::current_path(cartera.raiz().parent_path());
     const Corrida corrida = cartera.correr({"./cartera//"});
-    const auto sola = vigilante::revisar_app("cartera/./app/");
+    const auto sola = vigilante::revisar_app("cartera/./app/", std::nullopt, cartera.casa());
     fs::current_path(antes);
     EXPECT_EQ(corrida.salida, Salida::cumple);
     EXPECT_EQ(corrida.estandar,
@@ -144,6 +144,18 @@ TEST(VigilanteCorrida, RaizRelativa) {
     ASSERT_EQ(sola.faltas.size(), 1U);
     EXPECT_EQ(sola.faltas[0].app, "app");
     EXPECT_EQ(sola.faltas[0].archivo, "cartera/app/aviso.js");
+}
+
+TEST(VigilanteCorrida, UnaAppSolaLeeLaDeclaracionDeSuCarpeta) {
+    const Cartera cartera("solo-revisar");
+    const auto app = cartera.raiz() / "app";
+    EXPECT_EQ(vigilante::revisar_app(app, std::nullopt, cartera.casa()).faltas.size(), 1U);
+    pruebas::escribir_archivo(cartera.raiz() / "excepciones.json",
+                              R"({"aceptadas": [{"app": "app", "valores": ["829-234-5678"]}]})");
+    EXPECT_TRUE(vigilante::revisar_app(app, std::nullopt, cartera.casa()).faltas.empty());
+    // Handed a declaration, it reads none.
+    EXPECT_EQ(vigilante::revisar_app(app, vigilante::Excepciones{}, cartera.casa()).faltas.size(),
+              1U);
 }
 
 TEST(VigilanteCorrida, UnaCarpetaQueNoSePuedeListarNoPasaPorLimpia) {
