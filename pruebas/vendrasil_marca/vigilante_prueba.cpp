@@ -1,0 +1,203 @@
+// The checker's run from its command line: a fixture portfolio with its exact report, the exit
+// statuses, the real streams of the command, and the checker run over this repository.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plataforma/procesos.h"
+#include "pruebas/apoyo/apoyo.h"
+#include "pruebas/vendrasil_marca/impresion.h"
+#include "vendrasil_marca/manual.h"
+#include "vendrasil_marca/vigilante.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vigilante = vendrasil_marca::vigilante;
+using vigilante::Salida;
+
+std::string reemplazar(std::string texto, const std::string& marca, const std::string& valor) {
+    for (auto i = texto.find(marca); i != std::string::npos;
+         i = texto.find(marca, i + valor.size())) {
+        texto.replace(i, marca.size(), valor);
+    }
+    return texto;
+}
+
+struct Corrida {
+    Salida salida;
+    std::string estandar;
+    std::string errores;
+};
+
+// A copy of a fixture portfolio in a fresh folder, its brand repository folder "_marca".
+class Cartera {
+  public:
+    explicit Cartera(const std::string& fixtura) {
+        fs::copy(fs::path(VIGILANTE_FIXTURAS) / fixtura, raiz(), fs::copy_options::recursive);
+    }
+    [[nodiscard]] fs::path raiz() const { return carpeta_ / "cartera"; }
+    [[nodiscard]] vigilante::Casa casa() const { return {raiz() / "_marca"}; }
+
+    [[nodiscard]] Corrida correr(const std::vector<std::string>& argumentos) const {
+        std::ostringstream estandar;
+        std::ostringstream errores;
+        const Salida salida = vigilante::ejecutar(argumentos, estandar, errores, casa());
+        return {salida, estandar.str(), errores.str()};
+    }
+
+    // The expected text of a fixture file, with the portfolio's path in place of @RAIZ@.
+    [[nodiscard]] std::string esperado(const std::string& nombre) const {
+        return reemplazar(pruebas::leer_archivo(fs::path(VIGILANTE_FIXTURAS) / "esperado" / nombre),
+                          "@RAIZ@", raiz().string());
+    }
+
+  private:
+    pruebas::CarpetaTemporal carpeta_;
+};
+
+TEST(VigilanteCorrida, InformeCompletoDeLaCarteraDePrueba) {
+    const Cartera cartera("cartera");
+    // A current copy of the logo, under a name that claims the icon, is not reported.
+    fs::copy_file(vendrasil_marca::manual::LOGO(), cartera.raiz() / "pelvo-app" / "vendrasil.ico");
+    const Corrida corrida = cartera.correr({cartera.raiz().string()});
+    EXPECT_EQ(corrida.salida, Salida::bloquea);
+    EXPECT_EQ(corrida.estandar, cartera.esperado("salida.txt"));
+    EXPECT_EQ(corrida.errores, cartera.esperado("errores.txt"));
+}
+
+TEST(VigilanteCorrida, RecorreEnOrdenDeRutaEImprimeEnOrdenDeCodigo) {
+    const Cartera cartera("cartera");
+    const auto informe = vigilante::revisar_todo(cartera.raiz(), cartera.casa());
+    std::vector<QString> recorridas;
+    for (const auto& falta : informe.faltas) {
+        if (recorridas.empty() || recorridas.back() != falta.app) {
+            recorridas.push_back(falta.app);
+        }
+    }
+    EXPECT_EQ(recorridas, (std::vector<QString>{"_ui", "Brelo_APP", "pelvo-app", "zeta"}));
+    // Within an application: the folder vista before vista.js, Vista.css before vista.js, the
+    // stale copy of the logo last.
+    std::vector<std::string> archivos;
+    for (const auto& falta : informe.faltas) {
+        if (falta.app == "pelvo-app") {
+            archivos.push_back(fs::path(falta.archivo.toStdString()).filename().string());
+        }
+    }
+    EXPECT_EQ(archivos, (std::vector<std::string>{"estilo.css", "capas.js", "panel.js", "Vista.css",
+                                                  "vista.js", "logo-vendrasil.png"}));
+}
+
+TEST(VigilanteCorrida, SoloParaRevisarTerminaBien) {
+    const Cartera cartera("solo-revisar");
+    const Corrida corrida = cartera.correr({cartera.raiz().string()});
+    EXPECT_EQ(corrida.salida, Salida::cumple);
+    EXPECT_EQ(corrida.estandar, cartera.esperado("solo-revisar.txt"));
+    EXPECT_EQ(corrida.errores, "");
+}
+
+TEST(VigilanteCorrida, CarteraVaciaCumpleElManual) {
+    const pruebas::CarpetaTemporal vacia;
+    std::ostringstream estandar;
+    std::ostringstream errores;
+    EXPECT_EQ(
+        vigilante::ejecutar({vacia.ruta().string()}, estandar, errores, {vacia.ruta() / "_marca"}),
+        Salida::cumple);
+    EXPECT_EQ(estandar.str(), "\nTodas las aplicaciones cumplen el manual.\n");
+    EXPECT_EQ(errores.str(), "");
+}
+
+TEST(VigilanteCorrida, RaizQueNoEsCarpeta) {
+    const Cartera cartera("solo-revisar");
+    for (const auto& raiz : {cartera.raiz() / "no-esta", cartera.raiz() / "app" / "aviso.js"}) {
+        const Corrida corrida = cartera.correr({raiz.string()});
+        EXPECT_EQ(corrida.salida, Salida::no_existe);
+        EXPECT_EQ(corrida.estandar, "");
+        EXPECT_EQ(corrida.errores, "No existe: " + raiz.string() + "\n");
+    }
+}
+
+TEST(VigilanteCorrida, SinArgumentosLeeLaCarteraQueGuardaLaCasa) {
+    const Cartera cartera("solo-revisar");
+    fs::create_directory(cartera.raiz() / "_marca");
+    const Corrida corrida = cartera.correr({});
+    EXPECT_EQ(corrida.salida, Salida::cumple);
+    EXPECT_EQ(corrida.estandar, cartera.esperado("solo-revisar.txt"));
+}
+
+// With a relative root the findings' paths are relative too, written without "." and without
+// doubled separators.
+TEST(VigilanteCorrida, RaizRelativa) {
+    const Cartera cartera("solo-revisar");
+    const fs::path antes = fs::current_path();
+    fs::current_path(cartera.raiz().parent_path());
+    const Corrida corrida = cartera.correr({"./cartera//"});
+    const auto sola = vigilante::revisar_app("cartera/./app/", std::nullopt, cartera.casa());
+    fs::current_path(antes);
+    EXPECT_EQ(corrida.salida, Salida::cumple);
+    EXPECT_EQ(corrida.estandar,
+              reemplazar(cartera.esperado("solo-revisar.txt"), cartera.raiz().string(), "cartera"));
+    ASSERT_EQ(sola.faltas.size(), 1U);
+    EXPECT_EQ(sola.faltas[0].app, "app");
+    EXPECT_EQ(sola.faltas[0].archivo, "cartera/app/aviso.js");
+}
+
+TEST(VigilanteCorrida, UnaAppSolaLeeLaDeclaracionDeSuCarpeta) {
+    const Cartera cartera("solo-revisar");
+    const auto app = cartera.raiz() / "app";
+    EXPECT_EQ(vigilante::revisar_app(app, std::nullopt, cartera.casa()).faltas.size(), 1U);
+    pruebas::escribir_archivo(cartera.raiz() / "excepciones.json",
+                              R"({"aceptadas": [{"app": "app", "valores": ["829-234-5678"]}]})");
+    EXPECT_TRUE(vigilante::revisar_app(app, std::nullopt, cartera.casa()).faltas.empty());
+    // Handed a declaration, it reads none.
+    EXPECT_EQ(vigilante::revisar_app(app, vigilante::Excepciones{}, cartera.casa()).faltas.size(),
+              1U);
+}
+
+TEST(VigilanteCorrida, UnaCarpetaQueNoSePuedeListarNoPasaPorLimpia) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root lists every folder";
+    }
+    const Cartera cartera("solo-revisar");
+    fs::permissions(cartera.raiz(), fs::perms::owner_read, fs::perm_options::remove);
+    const Corrida corrida = cartera.correr({cartera.raiz().string()});
+    fs::permissions(cartera.raiz(), fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(corrida.salida, Salida::fallo);
+    EXPECT_EQ(corrida.estandar, "");
+    EXPECT_TRUE(corrida.errores.starts_with("No se pudo terminar la revisión: "))
+        << corrida.errores;
+}
+
+// The command with its output sent to a file, in a locale that knows nothing but ASCII: the
+// report's signs stay UTF-8.
+TEST(VigilanteCorrida, LaOrdenEscribeUtf8EnUnArchivo) {
+    const Cartera cartera("cartera");
+    const fs::path destino = cartera.raiz().parent_path() / "informe.txt";
+    auto entorno = plataforma::entorno_actual();
+    entorno["LC_ALL"] = "C";
+    const auto terminado =
+        plataforma::ejecutar({"/bin/sh", "-c", R"(exec "$0" "$1" > "$2")", RUTA_VIGILANTE,
+                              cartera.raiz().string(), destino.string()},
+                             {.entorno = entorno, .capturar = true});
+    EXPECT_EQ(terminado.codigo, 1);
+    const std::string informe = pruebas::leer_archivo(destino);
+    for (const std::string signo : {"⟦", "⟧", "…", "—", "·"}) {
+        EXPECT_NE(informe.find(signo), std::string::npos) << signo;
+    }
+    EXPECT_EQ(informe.find('?'), std::string::npos);
+}
+
+// This repository read as a portfolio: nothing blocks once its declared exceptions (in
+// excepciones.json at its top, each with its reason) are applied.
+TEST(VigilanteCorrida, EsteRepositorioCumpleConSusExcepciones) {
+    std::ostringstream estandar;
+    std::ostringstream errores;
+    const Salida salida = vigilante::ejecutar({VIGILANTE_REPOSITORIO}, estandar, errores);
+    EXPECT_EQ(salida, Salida::cumple) << estandar.str() << errores.str();
+}
+
+}  // namespace
