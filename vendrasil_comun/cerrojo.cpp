@@ -1,0 +1,342 @@
+#include "vendrasil_comun/cerrojo.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "plataforma/descriptor.h"
+#include "plataforma/procesos.h"
+#include "vendrasil_comun/rutas.h"
+#include "vendrasil_comun/utf8.h"
+
+namespace vendrasil_comun::cerrojo {
+namespace {
+
+namespace fs = std::filesystem;
+using plataforma::Descriptor;
+
+[[noreturn]] void fallar(int error, const std::string& que, const fs::path& ruta) {
+    throw std::system_error(error, std::generic_category(), que + " " + ruta.string());
+}
+
+struct Identidad {
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+
+    bool operator==(const Identidad&) const = default;
+};
+
+std::optional<Identidad> identidad_de(const fs::path& ruta) {
+    struct stat datos {};
+    if (::lstat(ruta.c_str(), &datos) != 0) {
+        return std::nullopt;
+    }
+    return Identidad{datos.st_dev, datos.st_ino};
+}
+
+// Judging a lock and removing it, and a holder's release, happen while this side file is held,
+// so that of two builds that judged one abandoned lock the second cannot remove the first's
+// fresh one: under it, the lock's name can only go from absent to present.
+class Turno {
+  public:
+    explicit Turno(const fs::path& cerrojo)
+        : archivo_(::open(fs::path(cerrojo).concat(".turno").c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        if (!archivo_.abierto()) {
+            fallar(errno, "no se pudo abrir el turno del cerrojo", cerrojo);
+        }
+        while (::flock(archivo_.fd(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                fallar(errno, "no se pudo tomar el turno del cerrojo", cerrojo);
+            }
+        }
+    }
+
+  private:
+    Descriptor archivo_;  // closing it lets go of the turn
+};
+
+// Removes the temporary sibling whatever happens.
+class Borrador {
+  public:
+    explicit Borrador(fs::path ruta) : ruta_(std::move(ruta)) {}
+    ~Borrador() { ::unlink(ruta_.c_str()); }
+    Borrador(const Borrador&) = delete;
+    Borrador& operator=(const Borrador&) = delete;
+
+  private:
+    fs::path ruta_;
+};
+
+void escribir_todo(const Descriptor& archivo, std::string_view bytes, const fs::path& ruta) {
+    while (!bytes.empty()) {
+        const ssize_t escritos = ::write(archivo.fd(), bytes.data(), bytes.size());
+        if (escritos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (escritos < 0) {
+            fallar(errno, "no se pudo escribir", ruta);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(escritos));
+    }
+}
+
+// One attempt at taking the lock. The content goes into a temporary sibling first and the lock
+// comes into being by a hard link, which fails when the name exists: no other build ever sees
+// the lock without its content. None when the lock exists.
+std::optional<Identidad> intentar(const fs::path& ruta, std::string_view quien) {
+    std::string plantilla = ruta.string() + ".nuevo-XXXXXX";
+    Descriptor archivo(::mkostemp(plantilla.data(), O_CLOEXEC));
+    if (!archivo.abierto()) {
+        fallar(errno, "no se pudo crear el cerrojo", ruta);
+    }
+    const Borrador temporal(plantilla);
+    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + std::string(quien) + "\n", ruta);
+    if (archivo.cerrar() != 0) {
+        fallar(errno, "no se pudo escribir", ruta);
+    }
+    if (::link(plantilla.c_str(), ruta.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return std::nullopt;
+        }
+        fallar(errno, "no se pudo crear el cerrojo", ruta);
+    }
+    auto identidad = identidad_de(plantilla);
+    if (!identidad) {
+        fallar(errno, "no se pudo crear el cerrojo", ruta);
+    }
+    return identidad;
+}
+
+std::string leer_descriptor(int descriptor) {
+    std::string texto;
+    std::array<char, 4096> trozo{};
+    for (;;) {
+        const ssize_t leidos = ::read(descriptor, trozo.data(), trozo.size());
+        if (leidos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (leidos < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (leidos == 0) {
+            return texto;
+        }
+        texto.append(trozo.data(), static_cast<std::size_t>(leidos));
+    }
+}
+
+constexpr std::string_view BLANCOS = " \t\n\r\f\v";
+
+std::string_view sin_blancos(std::string_view texto) {
+    const auto desde = texto.find_first_not_of(BLANCOS);
+    if (desde == std::string_view::npos) {
+        return {};
+    }
+    return texto.substr(desde, texto.find_last_not_of(BLANCOS) - desde + 1);
+}
+
+// The text split at line feeds, carriage returns with a line feed and lone carriage returns.
+std::vector<std::string_view> lineas(std::string_view texto) {
+    std::vector<std::string_view> partes;
+    while (!texto.empty()) {
+        const auto fin = texto.find_first_of("\r\n");
+        partes.push_back(texto.substr(0, fin));
+        if (fin == std::string_view::npos) {
+            break;
+        }
+        const bool crlf = texto[fin] == '\r' && fin + 1 < texto.size() && texto[fin + 1] == '\n';
+        texto.remove_prefix(fin + (crlf ? 2 : 1));
+    }
+    return partes;
+}
+
+// A decimal integer with blanks around it and an optional sign.
+std::optional<std::int64_t> entero(std::string_view texto) {
+    texto = sin_blancos(texto);
+    bool negativo = false;
+    if (!texto.empty() && (texto.front() == '+' || texto.front() == '-')) {
+        negativo = texto.front() == '-';
+        texto.remove_prefix(1);
+    }
+    if (texto.empty() || texto.front() < '0' || texto.front() > '9') {
+        return std::nullopt;
+    }
+    std::int64_t valor = 0;
+    const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (error != std::errc() || fin != texto.data() + texto.size()) {
+        return std::nullopt;
+    }
+    return negativo ? -valor : valor;
+}
+
+enum class Juicio { retirado, ocupado };
+
+std::string nombre_del_titular(const fs::path& ruta, const Opciones& opciones) {
+    return detalle::quien(ruta, opciones.hora()).nombre;
+}
+
+// Judges the existing lock and removes it when it is abandoned. A lock that cannot be removed
+// counts as taken, so the caller waits its pause instead of trying again at once.
+Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
+    const Turno turno(ruta);
+    const Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const detalle::Titular titular =
+        archivo.abierto() ? detalle::quien(archivo.fd(), opciones.hora()) : detalle::Titular{};
+    if (!detalle::abandonado(titular, opciones.vivo)) {
+        return Juicio::ocupado;
+    }
+    opciones.avisar("  el cerrojo de " + ruta.filename().string() +
+                    " estaba abandonado: se retira");
+    const auto ahora = identidad_de(ruta);
+    if (!ahora) {
+        return Juicio::retirado;
+    }
+    struct stat leido {};
+    if (archivo.abierto() &&
+        (::fstat(archivo.fd(), &leido) != 0 || Identidad{leido.st_dev, leido.st_ino} != *ahora)) {
+        return Juicio::retirado;  // not the file judged: judge again
+    }
+    return ::unlink(ruta.c_str()) == 0 || errno == ENOENT ? Juicio::retirado : Juicio::ocupado;
+}
+
+Opciones completas(Opciones opciones) {
+    if (!opciones.avisar) {
+        opciones.avisar = [](const std::string& texto) { std::cout << texto << std::endl; };
+    }
+    if (!opciones.reloj) {
+        opciones.reloj = [] { return std::chrono::steady_clock::now(); };
+    }
+    if (!opciones.hora) {
+        opciones.hora = [] { return std::chrono::system_clock::now(); };
+    }
+    if (!opciones.dormir) {
+        opciones.dormir = [](std::chrono::seconds pausa) { std::this_thread::sleep_for(pausa); };
+    }
+    if (!opciones.vivo) {
+        opciones.vivo = plataforma::vivo_y_al_alcance;
+    }
+    return opciones;
+}
+
+}  // namespace
+
+fs::path carpeta(const plataforma::BuscarVariable& entorno) {
+    const auto buscar =
+        entorno ? entorno : plataforma::BuscarVariable(plataforma::variable_del_proceso);
+    const auto appdata = buscar("APPDATA");
+    if (appdata && !appdata->empty()) {
+        return fs::path(*appdata) / rutas::RAIZ;
+    }
+    const auto perfil = entorno ? buscar("USERPROFILE") : plataforma::variable("USERPROFILE");
+    const fs::path personal =
+        perfil && !perfil->empty() ? fs::path(*perfil) : plataforma::carpeta_personal();
+    return personal / rutas::RAIZ;
+}
+
+Tomado::Tomado(fs::path ruta, dev_t dispositivo, ino_t nodo)
+    : ruta_(std::move(ruta)), dispositivo_(dispositivo), nodo_(nodo), propio_(true) {}
+
+Tomado::Tomado(Tomado&& otro) noexcept
+    : ruta_(std::move(otro.ruta_)),
+      dispositivo_(otro.dispositivo_),
+      nodo_(otro.nodo_),
+      propio_(std::exchange(otro.propio_, false)) {}
+
+Tomado::~Tomado() {
+    if (!propio_) {
+        return;
+    }
+    try {
+        const Turno turno(ruta_);
+        if (identidad_de(ruta_) == Identidad{dispositivo_, nodo_}) {
+            ::unlink(ruta_.c_str());
+        }
+    } catch (...) {
+        // Left behind, the file names this process: other builds remove it once it has ended.
+    }
+}
+
+Tomado tomar(std::string_view quien, const Opciones& dadas) {
+    const Opciones opciones = completas(dadas);
+    const fs::path lugar = carpeta(opciones.entorno);
+    fs::create_directories(lugar);
+    const fs::path ruta = lugar / (opciones.nombre + ".lock");
+    const auto plazo = opciones.reloj() + std::chrono::seconds(opciones.espera_max);
+    bool avisado = false;
+    for (;;) {
+        if (const auto identidad = intentar(ruta, quien)) {
+            return {ruta, identidad->dispositivo, identidad->nodo};
+        }
+        if (retirar_si_abandonado(ruta, opciones) == Juicio::retirado) {
+            continue;
+        }
+        if (!avisado) {
+            opciones.avisar("  esperando: «" + nombre_del_titular(ruta, opciones) +
+                            "» está compilando");
+            avisado = true;
+        }
+        if (opciones.reloj() > plazo) {
+            throw TimeoutError("«" + nombre_del_titular(ruta, opciones) +
+                               "» lleva compilando más de " +
+                               std::to_string(opciones.espera_max / 60) +
+                               " minutos. No se compila encima para no perder las dos.");
+        }
+        opciones.dormir(std::chrono::seconds(ESPERA));
+    }
+}
+
+namespace detalle {
+
+Titular quien(int descriptor, std::chrono::system_clock::time_point ahora) {
+    try {
+        struct stat datos {};
+        if (::fstat(descriptor, &datos) != 0) {
+            return {};
+        }
+        const std::string texto = leer_descriptor(descriptor);
+        if (!utf8::es_valido(texto)) {
+            return {};
+        }
+        const auto partes = lineas(sin_blancos(texto));
+        const auto pid = partes.empty() ? std::nullopt : entero(partes.front());
+        if (!pid) {
+            return {};
+        }
+        const auto modificado = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(datos.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(datos.st_mtim.tv_nsec)));
+        const std::chrono::duration<double> edad = ahora - modificado;
+        return {*pid, partes.size() >= 2 ? std::string(partes[1]) : "?", edad.count() / 3600.0};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+Titular quien(const fs::path& archivo, std::chrono::system_clock::time_point ahora) {
+    const Descriptor abierto(::open(archivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return abierto.abierto() ? quien(abierto.fd(), ahora) : Titular{};
+}
+
+bool abandonado(const Titular& titular, const std::function<bool(std::int64_t)>& vivo) {
+    if (titular.pid == 0 || titular.horas > CADUCA_EN_HORAS) {
+        return true;
+    }
+    return !(vivo ? vivo(titular.pid) : plataforma::vivo_y_al_alcance(titular.pid));
+}
+
+}  // namespace detalle
+
+}  // namespace vendrasil_comun::cerrojo
