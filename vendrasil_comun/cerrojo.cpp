@@ -94,8 +94,8 @@ void escribir_todo(const Descriptor& archivo, std::string_view bytes, const fs::
 
 // One attempt at taking the lock. The content goes into a temporary sibling first and the lock
 // comes into being by a hard link, which fails when the name exists: no other build ever sees
-// the lock without its content. None when the lock exists.
-std::optional<Identidad> intentar(const fs::path& ruta, std::string_view quien) {
+// the lock without its content. The lock file, still open; none when the lock exists.
+std::optional<Descriptor> intentar(const fs::path& ruta, std::string_view quien) {
     std::string plantilla = ruta.string() + ".nuevo-XXXXXX";
     Descriptor archivo(::mkostemp(plantilla.data(), O_CLOEXEC));
     if (!archivo.abierto()) {
@@ -103,20 +103,21 @@ std::optional<Identidad> intentar(const fs::path& ruta, std::string_view quien) 
     }
     const Borrador temporal(plantilla);
     escribir_todo(archivo, std::to_string(::getpid()) + "\n" + std::string(quien) + "\n", ruta);
-    if (archivo.cerrar() != 0) {
-        fallar(errno, "no se pudo escribir", ruta);
-    }
     if (::link(plantilla.c_str(), ruta.c_str()) != 0) {
         if (errno == EEXIST) {
             return std::nullopt;
         }
         fallar(errno, "no se pudo crear el cerrojo", ruta);
     }
-    auto identidad = identidad_de(plantilla);
-    if (!identidad) {
-        fallar(errno, "no se pudo crear el cerrojo", ruta);
+    return archivo;
+}
+
+std::optional<Identidad> identidad_abierta(const Descriptor& archivo) {
+    struct stat datos {};
+    if (!archivo.abierto() || ::fstat(archivo.fd(), &datos) != 0) {
+        return std::nullopt;
     }
-    return identidad;
+    return Identidad{datos.st_dev, datos.st_ino};
 }
 
 std::string leer_descriptor(int descriptor) {
@@ -203,9 +204,7 @@ Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
     if (!ahora) {
         return Juicio::retirado;
     }
-    struct stat leido {};
-    if (archivo.abierto() &&
-        (::fstat(archivo.fd(), &leido) != 0 || Identidad{leido.st_dev, leido.st_ino} != *ahora)) {
+    if (archivo.abierto() && identidad_abierta(archivo) != ahora) {
         return Juicio::retirado;  // not the file judged: judge again
     }
     return ::unlink(ruta.c_str()) == 0 || errno == ENOENT ? Juicio::retirado : Juicio::ocupado;
@@ -245,22 +244,17 @@ fs::path carpeta(const plataforma::BuscarVariable& entorno) {
     return personal / rutas::RAIZ;
 }
 
-Tomado::Tomado(fs::path ruta, dev_t dispositivo, ino_t nodo)
-    : ruta_(std::move(ruta)), dispositivo_(dispositivo), nodo_(nodo), propio_(true) {}
-
-Tomado::Tomado(Tomado&& otro) noexcept
-    : ruta_(std::move(otro.ruta_)),
-      dispositivo_(otro.dispositivo_),
-      nodo_(otro.nodo_),
-      propio_(std::exchange(otro.propio_, false)) {}
+Tomado::Tomado(fs::path ruta, Descriptor archivo)
+    : ruta_(std::move(ruta)), archivo_(std::move(archivo)) {}
 
 Tomado::~Tomado() {
-    if (!propio_) {
+    if (!archivo_.abierto()) {
         return;
     }
     try {
         const Turno turno(ruta_);
-        if (identidad_de(ruta_) == Identidad{dispositivo_, nodo_}) {
+        const auto propia = identidad_abierta(archivo_);
+        if (propia && identidad_de(ruta_) == propia) {
             ::unlink(ruta_.c_str());
         }
     } catch (...) {
@@ -276,8 +270,8 @@ Tomado tomar(std::string_view quien, const Opciones& dadas) {
     const auto plazo = opciones.reloj() + std::chrono::seconds(opciones.espera_max);
     bool avisado = false;
     for (;;) {
-        if (const auto identidad = intentar(ruta, quien)) {
-            return {ruta, identidad->dispositivo, identidad->nodo};
+        if (auto archivo = intentar(ruta, quien)) {
+            return {ruta, std::move(*archivo)};
         }
         if (retirar_si_abandonado(ruta, opciones) == Juicio::retirado) {
             continue;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "plataforma/descriptor.h"
 #include "plataforma/entorno.h"
 #include "vendrasil_comun/errores.h"
 
@@ -54,10 +53,11 @@ struct Opciones {
 
 // A taken lock, released when the object goes, whatever way the guarded code is left. Only a
 // lock that is still this one's own is removed: after an expired lock was taken over by another
-// build, the release leaves the other build's file alone.
+// build, the release leaves the other build's file alone. The lock file stays open while held,
+// so that its identity cannot pass to a new file.
 class Tomado {
   public:
-    Tomado(Tomado&& otro) noexcept;
+    Tomado(Tomado&& otro) noexcept = default;
     Tomado& operator=(Tomado&&) = delete;
     Tomado(const Tomado&) = delete;
     Tomado& operator=(const Tomado&) = delete;
@@ -68,12 +68,10 @@ class Tomado {
 
   private:
     friend Tomado tomar(std::string_view quien, const Opciones& opciones);
-    Tomado(std::filesystem::path ruta, dev_t dispositivo, ino_t nodo);
+    Tomado(std::filesystem::path ruta, plataforma::Descriptor archivo);
 
     std::filesystem::path ruta_;
-    dev_t dispositivo_ = 0;
-    ino_t nodo_ = 0;
-    bool propio_ = false;
+    plataforma::Descriptor archivo_;
 };
 
 // Waits until the lock is free and takes it. Raises TimeoutError when the wait outlasts
