@@ -37,13 +37,15 @@ class Portafolio {
             git(paquete, {"init", "-q"});
             confirmar(paquete);
         }
-        escribir("herramienta/CMakeLists.txt",
-                 "cmake_minimum_required(VERSION 3.25)\n"
-                 "project(herramienta CXX)\n"
-                 "add_executable(herramienta main.cpp)\n"
-                 "target_include_directories(herramienta PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)\n");
-        escribir("herramienta/main.cpp", "#include \"_comun/saludo.h\"\n#include \"_marca/marca.h\"\n"
-                                         "int main() { return saludo()[0] == 'h' ? marca() : 1; }\n");
+        escribir(
+            "herramienta/CMakeLists.txt",
+            "cmake_minimum_required(VERSION 3.25)\n"
+            "project(herramienta CXX)\n"
+            "add_executable(herramienta main.cpp)\n"
+            "target_include_directories(herramienta PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)\n");
+        escribir("herramienta/main.cpp",
+                 "#include \"_comun/saludo.h\"\n#include \"_marca/marca.h\"\n"
+                 "int main() { return saludo()[0] == 'h' ? marca() : 1; }\n");
         escribir("lento.sh", "#!/bin/sh\n: > '" + (raiz_ / "compilando").string() +
                                  "'\nfor i in $(seq 3000); do\n  [ -e '" +
                                  (raiz_ / "sigue").string() +
@@ -61,8 +63,13 @@ class Portafolio {
         pruebas::escribir_archivo(raiz_ / relativa, contenido);
     }
     std::string git(const std::string& paquete, std::vector<std::string> argumentos) const {
-        std::vector<std::string> orden{"git", "-C", (raiz_ / paquete).string(), "-c",
-                                       "user.name=Prueba", "-c", "user.email=p@vendrasil.example"};
+        std::vector<std::string> orden{"git",
+                                       "-C",
+                                       (raiz_ / paquete).string(),
+                                       "-c",
+                                       "user.name=Prueba",
+                                       "-c",
+                                       "user.email=p@vendrasil.example"};
         orden.insert(orden.end(), argumentos.begin(), argumentos.end());
         const auto terminado = correr(orden);
         EXPECT_EQ(terminado.codigo, 0) << terminado.errores;
@@ -83,8 +90,8 @@ class Portafolio {
     void compilar(Accion durante) const {
         fs::remove(raiz_ / "compilando");
         fs::remove(raiz_ / "sigue");
-        const auto foto = correr({VENDRASIL_COMPILACION, "foto", "--raiz", app(), "--salida",
-                                  this->foto()});
+        const auto foto =
+            correr({VENDRASIL_COMPILACION, "foto", "--raiz", app(), "--salida", this->foto()});
         EXPECT_EQ(foto.codigo, 0) << foto.errores;
         plataforma::Terminado construido;
         std::thread hilo([&] { construido = correr({VENDRASIL_CMAKE, "--build", compilacion()}); });
@@ -100,8 +107,8 @@ class Portafolio {
     }
 
     [[nodiscard]] plataforma::Terminado exigir(bool con_informe) const {
-        std::vector<std::string> orden{VENDRASIL_COMPILACION, "exigir", "--foto", foto(),
-                                       "--raiz", app()};
+        std::vector<std::string> orden{
+            VENDRASIL_COMPILACION, "exigir", "--foto", foto(), "--raiz", app()};
         if (con_informe) {
             orden.insert(orden.end(), {"--informe", informe()});
         }

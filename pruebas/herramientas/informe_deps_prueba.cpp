@@ -33,9 +33,9 @@ TEST(InformeDeps, LasDependenciasDeNinjaQuedanAbsolutasContraLaCarpeta) {
 
 TEST(InformeDeps, ElInformeLoLeeLaGuardiaTalCual) {
     const pruebas::CarpetaTemporal carpeta;
-    const std::set<std::string> archivos = {
-        (carpeta / "a & \"b\" <c>.h").string(), (carpeta / "tab\tlinea\n.h").string(),
-        (carpeta / "ñandú.hpp").string()};
+    const std::set<std::string> archivos = {(carpeta / "a & \"b\" <c>.h").string(),
+                                            (carpeta / "tab\tlinea\n.h").string(),
+                                            (carpeta / "ñandú.hpp").string()};
     pruebas::escribir_archivo(carpeta / "informe.xml", orden::informe(archivos));
     const auto leidos = vendrasil_comun::compilacion::consumidos_segun(carpeta / "informe.xml");
     ASSERT_TRUE(leidos);
@@ -49,9 +49,9 @@ TEST(InformeDeps, SinRegistroDeNinjaNoHayInforme) {
     const pruebas::CarpetaTemporal carpeta;
     std::ostringstream salida;
     std::ostringstream error;
-    EXPECT_EQ(orden::ejecutar({carpeta.ruta().string(), (carpeta / "i.xml").string()}, salida,
-                              error),
-              orden::FALLO);
+    EXPECT_EQ(
+        orden::ejecutar({carpeta.ruta().string(), (carpeta / "i.xml").string()}, salida, error),
+        orden::FALLO);
     EXPECT_FALSE(fs::exists(carpeta / "i.xml"));
     EXPECT_TRUE(fs::is_empty(carpeta.ruta()));
     EXPECT_EQ(orden::ejecutar({carpeta.ruta().string()}, salida, error), orden::USO);

@@ -55,9 +55,9 @@ TEST(VendrasilCerrojo, LosArgumentosMalFormadosDanElUso) {
 }
 
 TEST(VendrasilCerrojo, CorreLaOrdenBajoElCerrojoYTerminaConSuCodigo) {
-    const auto resultado = correr(
-        {"--quien", "Quima", "--", "sh", "-c", "test \"$(sed -n 2p \"$1\")\" = Quima && exit 7",
-         "sh", lock_por_omision().string()});
+    const auto resultado = correr({"--quien", "Quima", "--", "sh", "-c",
+                                   "test \"$(sed -n 2p \"$1\")\" = Quima && exit 7", "sh",
+                                   lock_por_omision().string()});
     EXPECT_EQ(resultado.codigo, 7);
     EXPECT_EQ(resultado.salida, "");
     EXPECT_FALSE(fs::exists(lock_por_omision()));
@@ -84,17 +84,17 @@ TEST(VendrasilCerrojo, PasaLaSenalALaOrdenYSueltaElCerrojo) {
     const auto listo = carpeta / "listo";
     int codigo = 0;
     std::thread envoltorio([&] {
-        codigo = plataforma::ejecutar({VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
-                                       ": > \"$1\"; while :; do sleep 0.05; done", "sh",
-                                       listo.string()},
-                                      {.limite = 30s})
-                     .codigo;
+        codigo =
+            plataforma::ejecutar({VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
+                                  ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()},
+                                 {.limite = 30s})
+                .codigo;
     });
     for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
         std::this_thread::sleep_for(10ms);
     }
-    const auto titular =
-        vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(), std::chrono::system_clock::now());
+    const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
+                                                                  std::chrono::system_clock::now());
     if (titular.pid > 0) {
         ::kill(static_cast<pid_t>(titular.pid), SIGTERM);
     }

@@ -83,11 +83,11 @@ TEST(VendrasilCompilacion, LaFotoPasaPorUnArchivoEntreLosDosPasos) {
 
     pruebas::escribir_archivo(portafolio.raiz / "_comun" / "Rutas.h", "dos\n");
     const std::string informe = (portafolio.raiz / "informe.xml").string();
-    pruebas::escribir_archivo(informe, "<i><module source_path='" +
-                                           (portafolio.raiz / "_comun/Rutas.h").string() +
-                                           "'/></i>");
-    resultado = correr({"exigir", "--foto", portafolio.foto(), "--raiz", portafolio.app(),
-                        "--informe", informe});
+    pruebas::escribir_archivo(
+        informe,
+        "<i><module source_path='" + (portafolio.raiz / "_comun/Rutas.h").string() + "'/></i>");
+    resultado = correr(
+        {"exigir", "--foto", portafolio.foto(), "--raiz", portafolio.app(), "--informe", informe});
     EXPECT_EQ(resultado.codigo, orden::CAMBIO);
     EXPECT_EQ(resultado.error, CAMBIO);
 }
@@ -96,7 +96,8 @@ TEST(VendrasilCompilacion, UnaFotoIlegibleEsUnFallo) {
     const Portafolio portafolio;
     for (const std::string contenido :
          {"", "{\"fotos\": 3}", "{\"fotos\": [{\"paquete\": \"_ui\"}]}",
-          "{\"fotos\": [{\"paquete\": \"_ui\", \"commit\": \"x\", \"sucio\": 1, \"huellas\": {}}]}"}) {
+          "{\"fotos\": [{\"paquete\": \"_ui\", \"commit\": \"x\", \"sucio\": 1, \"huellas\": "
+          "{}}]}"}) {
         pruebas::escribir_archivo(portafolio.foto(), contenido);
         const auto resultado = correr({"exigir", "--foto", portafolio.foto()});
         EXPECT_EQ(resultado.codigo, orden::FALLO) << contenido;

@@ -26,8 +26,8 @@ TEST(VendrasilVersionInfo, EscribeLasDosFormasYRechazaLoQueNoCabe) {
     const std::string txt = (carpeta / "version_info.txt").string();
     const std::string rc = (carpeta / "version_info.rc").string();
     std::string error;
-    const std::vector<std::string> datos = {"--modulo", "Quima", "--version", "1.1.0",
-                                            "--archivo", "Quima.exe"};
+    const std::vector<std::string> datos = {"--modulo", "Quima",     "--version",
+                                            "1.1.0",    "--archivo", "Quima.exe"};
     auto argumentos = datos;
     argumentos.push_back(txt);
     EXPECT_EQ(correr(argumentos, error), orden::BIEN) << error;

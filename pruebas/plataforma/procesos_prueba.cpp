@@ -354,9 +354,9 @@ TEST(Ejecutar, LasSenalesPedidasPasanAlGrupoDelPrograma) {
 TEST(Ejecutar, LaSalidaAUnArchivoNoTieneTope) {
     const pruebas::CarpetaTemporal carpeta;
     const auto archivo = carpeta / "salida";
-    const auto terminado = plataforma::ejecutar(
-        {"sh", "-c", "head -c 3000000 /dev/zero; echo aviso >&2"},
-        {.limite = 20s, .capturar = true, .salida_a = archivo});
+    const auto terminado =
+        plataforma::ejecutar({"sh", "-c", "head -c 3000000 /dev/zero; echo aviso >&2"},
+                             {.limite = 20s, .capturar = true, .salida_a = archivo});
     EXPECT_EQ(terminado.codigo, 0);
     EXPECT_EQ(fs::file_size(archivo), 3000000U);
     EXPECT_EQ(terminado.salida, "");

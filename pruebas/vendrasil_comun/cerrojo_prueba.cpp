@@ -1,5 +1,3 @@
-#include "vendrasil_comun/cerrojo.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 
 #include "plataforma/procesos.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "vendrasil_comun/cerrojo.h"
 
 namespace {
 
@@ -191,14 +190,15 @@ TEST(Cerrojo, ElTitularQueTerminaDejaPasarEnElIntentoSiguiente) {
     };
     const auto tomado = cerrojo::tomar("la siguiente", opciones);
     EXPECT_EQ(escena.pausas.size(), 1U);
-    EXPECT_EQ(escena.notas,
-              (std::vector<std::string>{"  esperando: «La que muere» está compilando", ABANDONADO}));
+    EXPECT_EQ(escena.notas, (std::vector<std::string>{"  esperando: «La que muere» está compilando",
+                                                      ABANDONADO}));
 }
 
 TEST(Cerrojo, UnCerrojoAbandonadoQueNoSePuedeRetirarSeEsperaComoLosDemas) {
     Escena escena;
     fs::create_directories(escena.lock());  // a folder in its place: unreadable, not removable
-    EXPECT_THROW(static_cast<void>(cerrojo::tomar("x", escena.opciones(60))), cerrojo::TimeoutError);
+    EXPECT_THROW(static_cast<void>(cerrojo::tomar("x", escena.opciones(60))),
+                 cerrojo::TimeoutError);
     EXPECT_EQ(escena.pausas.size(), 4U);
     EXPECT_EQ(escena.notas.front(), ABANDONADO);
     EXPECT_EQ(escena.notas.at(1), "  esperando: «» está compilando");
@@ -280,11 +280,11 @@ TEST(CerrojoEntreProcesos, DosTitularesNuncaCoinciden) {
     std::vector<int> codigos(PROCESOS, -1);
     for (int i = 0; i < PROCESOS; ++i) {
         hilos.emplace_back([&, i] {
-            codigos.at(i) = plataforma::ejecutar({VENDRASIL_CONTENDIENTE, "turnos",
-                                                  std::to_string(VECES), registro.string(),
-                                                  contador.string()},
-                                                 {.limite = 60s})
-                                .codigo;
+            codigos.at(i) =
+                plataforma::ejecutar({VENDRASIL_CONTENDIENTE, "turnos", std::to_string(VECES),
+                                      registro.string(), contador.string()},
+                                     {.limite = 60s})
+                    .codigo;
         });
     }
     for (auto& hilo : hilos) {
@@ -321,9 +321,9 @@ TEST(CerrojoEntreProcesos, UnTitularMatadoNoRetieneMasQueHastaElIntentoSiguiente
     const auto listo = carpeta / "listo";
     int codigo = 0;
     std::thread titular([&] {
-        codigo =
-            plataforma::ejecutar({VENDRASIL_CONTENDIENTE, "retener", listo.string()}, {.limite = 60s})
-                .codigo;
+        codigo = plataforma::ejecutar({VENDRASIL_CONTENDIENTE, "retener", listo.string()},
+                                      {.limite = 60s})
+                     .codigo;
     });
     for (int i = 0; i < 3000 && !fs::exists(listo); ++i) {
         std::this_thread::sleep_for(10ms);

@@ -1,5 +1,3 @@
-#include "vendrasil_comun/compilacion.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 
 #include "plataforma/procesos.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "vendrasil_comun/compilacion.h"
 
 namespace {
 
@@ -27,8 +26,13 @@ const std::string NOTA =
     "en una ruta «<ruta>.xml» y pase esa ruta a exigir_que_no_cambio como informe=<esa ruta>.)";
 
 std::string git(const fs::path& carpeta, std::vector<std::string> argumentos) {
-    std::vector<std::string> orden{"git", "-C", carpeta.string(), "-c", "user.name=Prueba",
-                                   "-c", "user.email=prueba@vendrasil.example"};
+    std::vector<std::string> orden{"git",
+                                   "-C",
+                                   carpeta.string(),
+                                   "-c",
+                                   "user.name=Prueba",
+                                   "-c",
+                                   "user.email=prueba@vendrasil.example"};
     orden.insert(orden.end(), argumentos.begin(), argumentos.end());
     const auto terminado = plataforma::ejecutar(orden, {.capturar = true});
     EXPECT_EQ(terminado.codigo, 0) << terminado.errores;
@@ -106,7 +110,8 @@ TEST(Compilacion, LaFotoRecorreSoloFuentesFueraDeLasCarpetasExcluidas) {
     fs::create_directory_symlink(portafolio.raiz / "_ui", portafolio.raiz / "_comun" / "enlace");
     fs::create_symlink(portafolio.raiz / "no-existe.h", portafolio.raiz / "_comun" / "roto.h");
 
-    const Foto fotos = compilacion::fotografiar(portafolio.aplicacion(), {"_comun", "falta", "_ui"});
+    const Foto fotos =
+        compilacion::fotografiar(portafolio.aplicacion(), {"_comun", "falta", "_ui"});
     ASSERT_EQ(fotos.size(), 2U);
     EXPECT_EQ(fotos[0].paquete, "_comun");
     EXPECT_EQ(fotos[1].paquete, "_ui");
@@ -114,10 +119,10 @@ TEST(Compilacion, LaFotoRecorreSoloFuentesFueraDeLasCarpetasExcluidas) {
     for (const auto& [clave, huella] : fotos[0].huellas) {
         claves.push_back(clave);
     }
-    EXPECT_EQ(claves, (std::vector<std::string>{
-                          portafolio.clave("_comun/roto.h"), portafolio.clave("_comun/rutas.cpp"),
-                          portafolio.clave("_comun/rutas.h"),
-                          portafolio.clave("_comun/sub/pruebas/visible.h")}));
+    EXPECT_EQ(claves, (std::vector<std::string>{portafolio.clave("_comun/roto.h"),
+                                                portafolio.clave("_comun/rutas.cpp"),
+                                                portafolio.clave("_comun/rutas.h"),
+                                                portafolio.clave("_comun/sub/pruebas/visible.h")}));
     // SHA-256 of "int rutas();\n"; a file that cannot be read keeps its key with no fingerprint.
     EXPECT_EQ(fotos[0].huellas.at(portafolio.clave("_comun/rutas.h")),
               "7d0c29d5bcc5e8d274f7fce713f42336aec5c26d96526344f2564286d76a4da6");
@@ -197,14 +202,20 @@ TEST(Compilacion, ConInformeSoloCuentaLoQueElBinarioConsumio) {
                                            portafolio.clave("_marca/manual.hpp") + "'/></informe>");
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), informe), "");
 
-    portafolio.escribir(
-        "informe.xml",
-        "<?xml version='1.0' encoding='ISO-8859-1'?>\n<informe><grupo>"
-        "<module source_path='~/_ui/tema.h'/><module/><module source_path=''/>"
-        "<module source_path='${RUNTIME}/" + portafolio.clave("_comun/rutas.h") + "'/>"
-        "<module source_path='" + portafolio.clave("_comun/Nuevo.h") + "'/>"
-        "<module source_path='" + (portafolio.raiz / "_comun/./rutas.cpp").string() + "'/>"
-        "</grupo><module source_path='" + portafolio.clave("_ui/tema.h") + "'>ñ</module></informe>");
+    portafolio.escribir("informe.xml",
+                        "<?xml version='1.0' encoding='ISO-8859-1'?>\n<informe><grupo>"
+                        "<module source_path='~/_ui/tema.h'/><module/><module source_path=''/>"
+                        "<module source_path='${RUNTIME}/" +
+                            portafolio.clave("_comun/rutas.h") +
+                            "'/>"
+                            "<module source_path='" +
+                            portafolio.clave("_comun/Nuevo.h") +
+                            "'/>"
+                            "<module source_path='" +
+                            (portafolio.raiz / "_comun/./rutas.cpp").string() +
+                            "'/>"
+                            "</grupo><module source_path='" +
+                            portafolio.clave("_ui/tema.h") + "'>ñ</module></informe>");
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), informe),
               MENSAJE +
                   "\n  _ui: cambió tema.h (sin-git -> sin-git)"

@@ -1,5 +1,3 @@
-#include "vendrasil_comun/version_info.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,6 +7,7 @@
 #include "plataforma/archivo_de_lectura.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "vendrasil_comun/entregable.h"
+#include "vendrasil_comun/version_info.h"
 #include "vendrasil_marca/manual.h"
 
 namespace {
@@ -23,17 +22,16 @@ TEST(VersionInfo, LaCuaternaTomaLasCuatroPrimerasPartes) {
         std::array<int, 4> numeros;
     };
     const std::vector<Caso> casos = {
-        {"1.1.0", {1, 1, 0, 0}},       {"2", {2, 0, 0, 0}},
-        {"1.2.3.4.5", {1, 2, 3, 4}},   {"1.2.3.4.beta", {1, 2, 3, 4}},
-        {" 1 . +2 .3", {1, 2, 3, 0}},  {"65535.0.0.65535", {65535, 0, 0, 65535}},
+        {"1.1.0", {1, 1, 0, 0}},      {"2", {2, 0, 0, 0}},
+        {"1.2.3.4.5", {1, 2, 3, 4}},  {"1.2.3.4.beta", {1, 2, 3, 4}},
+        {" 1 . +2 .3", {1, 2, 3, 0}}, {"65535.0.0.65535", {65535, 0, 0, 65535}},
         {"-0.1", {0, 1, 0, 0}},
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(version_info::cuaterna(caso.version), caso.numeros) << caso.version;
     }
-    for (const std::string version :
-         {"", "1..2", "1.2.3-beta", "1.2.3rc1", "v1", "1.-1", "1.65536", "1. 2 3", "0x10",
-          "99999999999"}) {
+    for (const std::string version : {"", "1..2", "1.2.3-beta", "1.2.3rc1", "v1", "1.-1", "1.65536",
+                                      "1. 2 3", "0x10", "99999999999"}) {
         EXPECT_THROW(static_cast<void>(version_info::cuaterna(version)), std::invalid_argument)
             << version;
     }
@@ -45,9 +43,9 @@ TEST(VersionInfo, ElTextoEsElDeLaPlantillaByteAByte) {
     pruebas::escribir_archivo(destino, std::string(5000, 'x'));
     EXPECT_EQ(version_info::escribir(destino, "Quima, cálculo de áreas", "1.1.0", "Quima.exe"),
               destino);
-    EXPECT_EQ(pruebas::leer_archivo(destino),
-              pruebas::leer_archivo(fs::path(VENDRASIL_FIXTURES) / "version_info" /
-                                    "version_info.txt"));
+    EXPECT_EQ(
+        pruebas::leer_archivo(destino),
+        pruebas::leer_archivo(fs::path(VENDRASIL_FIXTURES) / "version_info" / "version_info.txt"));
 }
 
 TEST(VersionInfo, ElNombreInternoEsElDelArchivoSinSuUltimaExtension) {
@@ -77,14 +75,15 @@ TEST(VersionInfo, LoQueRomperiaElTextoSeRechazaSinEscribirNada) {
         std::string archivo;
     };
     const std::vector<Caso> casos = {
-        {"m", "1.x", "a.exe"},        {"l'aire", "1.0", "a.exe"},   {"m", "1.0", "a\\b.exe"},
-        {"m\nx", "1.0", "a.exe"},     {"m", "1.0'", "a.exe"},       {"m\x7F", "1.0", "a.exe"},
+        {"m", "1.x", "a.exe"},         {"l'aire", "1.0", "a.exe"}, {"m", "1.0", "a\\b.exe"},
+        {"m\nx", "1.0", "a.exe"},      {"m", "1.0'", "a.exe"},     {"m\x7F", "1.0", "a.exe"},
         {"m\xC2\x85", "1.0", "a.exe"}, {"m\xFF", "1.0", "a.exe"},
     };
     for (const auto& caso : casos) {
         for (const auto escribir : {version_info::escribir, version_info::escribir_rc}) {
-            EXPECT_THROW(static_cast<void>(escribir(destino, caso.modulo, caso.version, caso.archivo)),
-                         std::invalid_argument)
+            EXPECT_THROW(
+                static_cast<void>(escribir(destino, caso.modulo, caso.version, caso.archivo)),
+                std::invalid_argument)
                 << caso.modulo << caso.version << caso.archivo;
         }
     }
