@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string MENSAJE =
+constexpr std::string_view MENSAJE =
     "Un archivo compartido que este binario consumió cambió mientras se compilaba; puede llevar "
     "mitad de una versión y mitad de otra. No se entrega: recompile.";
 
@@ -53,7 +53,7 @@ class Portafolio {
         fs::permissions(raiz_ / "lento.sh", fs::perms::owner_all);
         const auto configurado =
             correr({VENDRASIL_CMAKE, "-S", (raiz_ / "herramienta").string(), "-B", compilacion(),
-                    "-G", "Ninja", "-DCMAKE_CXX_COMPILER=" VENDRASIL_COMPILADOR,
+                    "-G", "Ninja", std::string("-DCMAKE_CXX_COMPILER=") + VENDRASIL_COMPILADOR,
                     "-DCMAKE_CXX_COMPILER_LAUNCHER=" + (raiz_ / "lento.sh").string()});
         EXPECT_EQ(configurado.codigo, 0) << configurado.salida << configurado.errores;
     }
@@ -140,13 +140,13 @@ TEST(GuardiaDeCompilacion, SoloUnCambioDeLoQueElBinarioConsumioLoDetiene) {
     const std::string linea = "\n  _comun: cambió saludo.h (" + antes + " -> " + despues + ")";
     exigido = portafolio.exigir(true);
     EXPECT_EQ(exigido.codigo, 3);
-    EXPECT_EQ(exigido.errores, MENSAJE + linea + "\n");
+    EXPECT_EQ(exigido.errores, std::string(MENSAJE) + linea + "\n");
 
     // Without the report every file counts, and the message says how to make it precise.
     exigido = portafolio.exigir(false);
     EXPECT_EQ(exigido.codigo, 3);
     EXPECT_EQ(exigido.errores,
-              MENSAJE + linea +
+              std::string(MENSAJE) + linea +
                   "\n  (Sin el informe del compilador se comparó cada paquete entero, más de lo "
                   "que este binario usa. Para comparar solo lo que consumió, haga que el "
                   "compilador escriba su informe en una ruta «<ruta>.xml» y pase esa ruta a "

@@ -42,7 +42,7 @@ struct Portafolio {
     [[nodiscard]] std::string foto() const { return (raiz / "foto.json").string(); }
 };
 
-const std::string CAMBIO =
+constexpr std::string_view CAMBIO =
     "Un archivo compartido que este binario consumió cambió mientras se compilaba; puede llevar "
     "mitad de una versión y mitad de otra. No se entrega: recompile.\n"
     "  _comun: cambió rutas.h (sin-git -> sin-git)\n";
@@ -89,7 +89,7 @@ TEST(VendrasilCompilacion, LaFotoPasaPorUnArchivoEntreLosDosPasos) {
     resultado = correr(
         {"exigir", "--foto", portafolio.foto(), "--raiz", portafolio.app(), "--informe", informe});
     EXPECT_EQ(resultado.codigo, orden::CAMBIO);
-    EXPECT_EQ(resultado.error, CAMBIO);
+    EXPECT_EQ(resultado.error, std::string(CAMBIO));
 }
 
 TEST(VendrasilCompilacion, UnaFotoIlegibleEsUnFallo) {
@@ -119,7 +119,8 @@ TEST(VendrasilCompilacion, ElProgramaDiceElCambioPorSuSalidaDeErrores) {
         {.limite = 30s, .capturar = true});
     EXPECT_EQ(terminado.codigo, orden::CAMBIO);
     EXPECT_EQ(terminado.salida, "");
-    EXPECT_TRUE(terminado.errores.starts_with(CAMBIO + "  (Sin el informe del compilador"))
+    EXPECT_TRUE(
+        terminado.errores.starts_with(std::string(CAMBIO) + "  (Sin el informe del compilador"))
         << terminado.errores;
 }
 

@@ -58,7 +58,8 @@ int pid_terminado() {
     return hijo;
 }
 
-const std::string ABANDONADO = "  el cerrojo de compilacion.lock estaba abandonado: se retira";
+constexpr std::string_view ABANDONADO =
+    "  el cerrojo de compilacion.lock estaba abandonado: se retira";
 
 TEST(Cerrojo, LibreSeTomaAlInstanteConSuContenidoYSeSueltaAlSalir) {
     Escena escena;
@@ -115,7 +116,8 @@ TEST(Cerrojo, UnCerrojoIlegibleMuertoOCaducadoSeRetiraSinEsperar) {
         fs::last_write_time(escena.lock(), fs::last_write_time(escena.lock()) - caso.edad);
         {
             const auto tomado = cerrojo::tomar("nueva", escena.opciones());
-            EXPECT_EQ(escena.notas, std::vector<std::string>{ABANDONADO}) << caso.contenido;
+            EXPECT_EQ(escena.notas, std::vector<std::string>{std::string(ABANDONADO)})
+                << caso.contenido;
             EXPECT_TRUE(escena.pausas.empty()) << caso.contenido;
             EXPECT_EQ(pruebas::leer_archivo(tomado.ruta()), vivo + "\nnueva\n");
         }
@@ -191,7 +193,7 @@ TEST(Cerrojo, ElTitularQueTerminaDejaPasarEnElIntentoSiguiente) {
     const auto tomado = cerrojo::tomar("la siguiente", opciones);
     EXPECT_EQ(escena.pausas.size(), 1U);
     EXPECT_EQ(escena.notas, (std::vector<std::string>{"  esperando: «La que muere» está compilando",
-                                                      ABANDONADO}));
+                                                      std::string(ABANDONADO)}));
 }
 
 TEST(Cerrojo, UnCerrojoAbandonadoQueNoSePuedeRetirarSeEsperaComoLosDemas) {
@@ -277,6 +279,7 @@ TEST(CerrojoEntreProcesos, DosTitularesNuncaCoinciden) {
     constexpr int PROCESOS = 3;
     constexpr int VECES = 15;
     std::vector<std::thread> hilos;
+    hilos.reserve(PROCESOS);
     std::vector<int> codigos(PROCESOS, -1);
     for (int i = 0; i < PROCESOS; ++i) {
         hilos.emplace_back([&, i] {

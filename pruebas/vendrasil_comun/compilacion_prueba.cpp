@@ -17,10 +17,10 @@ using compilacion::Estado;
 using compilacion::Foto;
 using pruebas::CarpetaTemporal;
 
-const std::string MENSAJE =
+constexpr std::string_view MENSAJE =
     "Un archivo compartido que este binario consumió cambió mientras se compilaba; puede llevar "
     "mitad de una versión y mitad de otra. No se entrega: recompile.";
-const std::string NOTA =
+constexpr std::string_view NOTA =
     "\n  (Sin el informe del compilador se comparó cada paquete entero, más de lo que este "
     "binario usa. Para comparar solo lo que consumió, haga que el compilador escriba su informe "
     "en una ruta «<ruta>.xml» y pase esa ruta a exigir_que_no_cambio como informe=<esa ruta>.)";
@@ -178,8 +178,9 @@ TEST(Compilacion, SinInformeCualquierCambioDetieneConLaNotaGruesa) {
     const Foto antes = compilacion::fotografiar(portafolio.aplicacion());
     portafolio.escribir("_ui/tema.h", "int tema(int);\n");
     const auto despues = portafolio.confirmar("_ui");
-    const std::string esperado = MENSAJE + "\n  _ui: cambió tema.h (" + commit.substr(0, 7) +
-                                 " -> " + despues.substr(0, 7) + ")" + NOTA;
+    const std::string esperado = std::string(MENSAJE) + "\n  _ui: cambió tema.h (" +
+                                 commit.substr(0, 7) + " -> " + despues.substr(0, 7) + ")" +
+                                 std::string(NOTA);
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion()), esperado);
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), fs::path()), esperado);
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), portafolio.raiz / "no-existe.xml"),
@@ -217,7 +218,7 @@ TEST(Compilacion, ConInformeSoloCuentaLoQueElBinarioConsumio) {
                             "</grupo><module source_path='" +
                             portafolio.clave("_ui/tema.h") + "'>ñ</module></informe>");
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), informe),
-              MENSAJE +
+              std::string(MENSAJE) +
                   "\n  _ui: cambió tema.h (sin-git -> sin-git)"
                   "\n  _comun: nuevo nuevo.h (sin-git -> sin-git)"
                   "\n  _comun: borrado rutas.cpp (sin-git -> sin-git)");
@@ -233,7 +234,7 @@ TEST(Compilacion, UnPaqueteQueDesapareceONadaQueCompararDecidenSolos) {
 
     fs::remove_all(portafolio.raiz / "_marca");
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), informe),
-              MENSAJE + "\n  _marca: desapareció");
+              std::string(MENSAJE) + "\n  _marca: desapareció");
 
     const Foto compartidos = compilacion::exigir_que_no_cambio({}, portafolio.aplicacion());
     ASSERT_EQ(compartidos.size(), 2U);
