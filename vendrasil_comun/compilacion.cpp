@@ -1,7 +1,6 @@
 #include "vendrasil_comun/compilacion.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "plataforma/descriptor.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "vendrasil_comun/resumen.h"
 #include "vendrasil_comun/utf8.h"
 
 namespace vendrasil_comun::compilacion {
@@ -287,40 +287,25 @@ std::string huella(const fs::path& ruta) {
     if (!archivo.abierto() || ::fstat(archivo.fd(), &datos) != 0 || !S_ISREG(datos.st_mode)) {
         return "";
     }
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> contexto(EVP_MD_CTX_new(),
-                                                                           &EVP_MD_CTX_free);
-    if (!contexto || EVP_DigestInit_ex(contexto.get(), EVP_sha256(), nullptr) != 1) {
+    try {
+        resumen::Resumen resumen;
+        std::vector<char> bloque(BLOQUE);
+        for (;;) {
+            const ssize_t leidos = ::read(archivo.fd(), bloque.data(), bloque.size());
+            if (leidos < 0 && errno == EINTR) {
+                continue;
+            }
+            if (leidos < 0) {
+                return "";
+            }
+            if (leidos == 0) {
+                return resumen.hexadecimal();
+            }
+            resumen.agregar(std::string_view(bloque.data(), static_cast<std::size_t>(leidos)));
+        }
+    } catch (const std::runtime_error&) {
         return "";
     }
-    std::vector<char> bloque(BLOQUE);
-    for (;;) {
-        const ssize_t leidos = ::read(archivo.fd(), bloque.data(), bloque.size());
-        if (leidos < 0 && errno == EINTR) {
-            continue;
-        }
-        if (leidos < 0) {
-            return "";
-        }
-        if (leidos == 0) {
-            break;
-        }
-        if (EVP_DigestUpdate(contexto.get(), bloque.data(), static_cast<std::size_t>(leidos)) !=
-            1) {
-            return "";
-        }
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digesto{};
-    unsigned int largo = 0;
-    if (EVP_DigestFinal_ex(contexto.get(), digesto.data(), &largo) != 1) {
-        return "";
-    }
-    constexpr std::string_view CIFRAS = "0123456789abcdef";
-    std::string hexadecimal;
-    for (unsigned int i = 0; i < largo; ++i) {
-        hexadecimal += CIFRAS[digesto.at(i) >> 4U];
-        hexadecimal += CIFRAS[digesto.at(i) & 0x0FU];
-    }
-    return hexadecimal;
 }
 
 void archivos_de(const fs::path& carpeta, const std::function<bool(const fs::path&)>& visita) {

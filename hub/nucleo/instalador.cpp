@@ -1,7 +1,5 @@
 #include "hub/nucleo/instalador.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -19,46 +17,14 @@
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
 #include "vendrasil_comun/entregable.h"
+#include "vendrasil_comun/resumen.h"
 
 namespace hub::nucleo::instalador {
 namespace {
 
 constexpr std::size_t CARACTERES_CITADOS = 16;
 
-// SHA-256 of everything fed to it, in order.
-class Resumen {
-  public:
-    Resumen() : contexto_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-        if (!contexto_ || EVP_DigestInit_ex(contexto_.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("no se pudo iniciar el cálculo de SHA-256");
-        }
-    }
-
-    void agregar(std::string_view bytes) {
-        if (EVP_DigestUpdate(contexto_.get(), bytes.data(), bytes.size()) != 1) {
-            throw std::runtime_error("falló el cálculo de SHA-256");
-        }
-    }
-
-    // The digest as 64 lower-case hexadecimal characters.
-    std::string hexadecimal() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digesto{};
-        unsigned int largo = 0;
-        if (EVP_DigestFinal_ex(contexto_.get(), digesto.data(), &largo) != 1) {
-            throw std::runtime_error("falló el cálculo de SHA-256");
-        }
-        constexpr std::string_view CIFRAS = "0123456789abcdef";
-        std::string texto;
-        for (unsigned int i = 0; i < largo; ++i) {
-            texto += CIFRAS[digesto.at(i) >> 4U];
-            texto += CIFRAS[digesto.at(i) & 0x0FU];
-        }
-        return texto;
-    }
-
-  private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> contexto_;
-};
+using vendrasil_comun::resumen::Resumen;
 
 // The part of a published entry that goes into a file name must stay a plain name: no folder
 // separators, no way up, no drive or stream marker.

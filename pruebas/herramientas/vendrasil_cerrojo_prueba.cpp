@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "herramientas/vendrasil-cerrojo/orden.h"
 #include "plataforma/procesos.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/herramientas/orden_de_prueba.h"
 #include "vendrasil_comun/cerrojo.h"
 
 namespace {
@@ -18,17 +18,8 @@ namespace fs = std::filesystem;
 namespace orden = herramientas::vendrasil_cerrojo;
 using namespace std::chrono_literals;
 
-struct Salida {
-    int codigo = 0;
-    std::string salida;
-    std::string error;
-};
-
-Salida correr(const std::vector<std::string>& argumentos) {
-    std::ostringstream salida;
-    std::ostringstream error;
-    const int codigo = orden::ejecutar(argumentos, salida, error);
-    return {codigo, salida.str(), error.str()};
+pruebas::Salida correr(const std::vector<std::string>& argumentos) {
+    return pruebas::correr(orden::ejecutar, argumentos);
 }
 
 fs::path lock_por_omision() {

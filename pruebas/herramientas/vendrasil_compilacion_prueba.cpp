@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "herramientas/vendrasil-compilacion/orden.h"
 #include "plataforma/procesos.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/herramientas/orden_de_prueba.h"
 
 namespace {
 
@@ -15,17 +15,8 @@ namespace fs = std::filesystem;
 namespace orden = herramientas::vendrasil_compilacion;
 using namespace std::chrono_literals;
 
-struct Salida {
-    int codigo = 0;
-    std::string salida;
-    std::string error;
-};
-
-Salida correr(const std::vector<std::string>& argumentos) {
-    std::ostringstream salida;
-    std::ostringstream error;
-    const int codigo = orden::ejecutar(argumentos, salida, error);
-    return {codigo, salida.str(), error.str()};
+pruebas::Salida correr(const std::vector<std::string>& argumentos) {
+    return pruebas::correr(orden::ejecutar, argumentos);
 }
 
 // Two shared packages without repositories and an application beside them.

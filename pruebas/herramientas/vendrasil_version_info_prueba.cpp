@@ -1,24 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "herramientas/vendrasil-version-info/orden.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/herramientas/orden_de_prueba.h"
 
 namespace {
 
 namespace orden = herramientas::vendrasil_version_info;
 
 int correr(const std::vector<std::string>& argumentos, std::string& error) {
-    std::ostringstream salida;
-    std::ostringstream errores;
-    const int codigo = orden::ejecutar(argumentos, salida, errores);
-    error = errores.str();
-    EXPECT_EQ(salida.str(), "");
-    return codigo;
+    const auto resultado = pruebas::correr(orden::ejecutar, argumentos);
+    EXPECT_EQ(resultado.salida, "");
+    error = resultado.error;
+    return resultado.codigo;
 }
 
 TEST(VendrasilVersionInfo, EscribeLasDosFormasYRechazaLoQueNoCabe) {
