@@ -278,6 +278,10 @@ TEST(CerrojoEntreProcesos, DosTitularesNuncaCoinciden) {
     const auto contador = carpeta / "contador.txt";
     constexpr int PROCESOS = 3;
     constexpr int VECES = 15;
+    // All three start by judging one abandoned lock: only one may remove it and take its place.
+    fs::create_directories(carpeta / "Vendrasil");
+    pruebas::escribir_archivo(carpeta / "Vendrasil" / "compilacion.lock",
+                              std::to_string(pid_terminado()) + "\nMuerta\n");
     std::vector<std::thread> hilos;
     hilos.reserve(PROCESOS);
     std::vector<int> codigos(PROCESOS, -1);

@@ -170,6 +170,11 @@ TEST(Compilacion, ElCommitYElEstadoSalenDeGit) {
     const pruebas::VariableTemporal ajeno("GIT_DIR", (portafolio.raiz / "_ui" / ".git").string());
     EXPECT_EQ(compilacion::fotografiar(portafolio.aplicacion(), {"_comun"}).at(0).commit,
               commit_comun);
+    // Without git the fingerprints are still taken.
+    const pruebas::VariableTemporal sin_git("PATH", portafolio.raiz.ruta().string());
+    fotos = compilacion::fotografiar(portafolio.aplicacion(), {"_comun"});
+    EXPECT_EQ(compilacion::describir(fotos), "_comun@sin-git");
+    EXPECT_EQ(fotos.at(0).huellas.size(), 3U);
 }
 
 TEST(Compilacion, SinInformeCualquierCambioDetieneConLaNotaGruesa) {
