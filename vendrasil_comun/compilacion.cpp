@@ -185,36 +185,11 @@ std::string describir(const Foto& fotos) {
 }
 
 std::optional<std::unordered_set<std::string>> consumidos_segun(const fs::path& informe) {
-    std::string bytes;
     try {
-        bytes = plataforma::Archivo::para_leer(informe).leer_todo();
+        return detalle::consumidos_en(plataforma::Archivo::para_leer(informe).leer_todo());
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    // The report is read as UTF-8 whatever its declaration says.
-    if (!utf8::es_valido(bytes)) {
-        return std::nullopt;
-    }
-    constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    const std::string_view cuerpo =
-        bytes.starts_with(BOM) ? std::string_view(bytes).substr(BOM.size()) : bytes;
-    QXmlStreamReader lector(
-        QString::fromUtf8(cuerpo.data(), static_cast<qsizetype>(cuerpo.size())));
-    std::unordered_set<std::string> consumidos;
-    while (!lector.atEnd()) {
-        if (lector.readNext() != QXmlStreamReader::StartElement ||
-            lector.name() != QLatin1String("module") || !lector.namespaceUri().isEmpty()) {
-            continue;
-        }
-        const std::string valor = lector.attributes().value("source_path").toString().toStdString();
-        if (!valor.empty() && valor.find("${") == std::string::npos) {
-            consumidos.insert(detalle::normal(valor));
-        }
-    }
-    if (lector.hasError()) {
-        return std::nullopt;
-    }
-    return consumidos;
 }
 
 Foto exigir_que_no_cambio(const Foto& antes, const std::optional<fs::path>& raiz,
@@ -256,6 +231,32 @@ Foto exigir_que_no_cambio(const Foto& antes, const std::optional<fs::path>& raiz
 }
 
 namespace detalle {
+
+std::optional<std::unordered_set<std::string>> consumidos_en(std::string_view bytes) {
+    // The report is read as UTF-8 whatever its declaration says.
+    if (!utf8::es_valido(bytes)) {
+        return std::nullopt;
+    }
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    const std::string_view cuerpo = bytes.starts_with(BOM) ? bytes.substr(BOM.size()) : bytes;
+    QXmlStreamReader lector(
+        QString::fromUtf8(cuerpo.data(), static_cast<qsizetype>(cuerpo.size())));
+    std::unordered_set<std::string> consumidos;
+    while (!lector.atEnd()) {
+        if (lector.readNext() != QXmlStreamReader::StartElement ||
+            lector.name() != QLatin1String("module") || !lector.namespaceUri().isEmpty()) {
+            continue;
+        }
+        const std::string valor = lector.attributes().value("source_path").toString().toStdString();
+        if (!valor.empty() && valor.find("${") == std::string::npos) {
+            consumidos.insert(detalle::normal(valor));
+        }
+    }
+    if (lector.hasError()) {
+        return std::nullopt;
+    }
+    return consumidos;
+}
 
 std::string git(const fs::path& carpeta, const std::vector<std::string>& argumentos) {
     std::vector<std::string> orden{"git", "-C", carpeta.string()};

@@ -93,6 +93,9 @@ class CambioDuranteLaCompilacion : public Error {
 
 namespace detalle {
 
+// The consumed set of a report's bytes, or none when they are not well-formed UTF-8 XML.
+[[nodiscard]] std::optional<std::unordered_set<std::string>> consumidos_en(std::string_view bytes);
+
 // The output of one git command run on the folder, with the white space at both ends removed;
 // the empty text when it cannot run, runs past 30 seconds or fails.
 [[nodiscard]] std::string git(const std::filesystem::path& carpeta,
