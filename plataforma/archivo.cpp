@@ -67,6 +67,10 @@ Archivo Archivo::para_escribir(const std::filesystem::path& ruta) {
     return {abrir(ruta, O_WRONLY | O_CREAT | O_TRUNC, 0644), ruta};
 }
 
+Archivo Archivo::para_crear(const std::filesystem::path& ruta) {
+    return {abrir(ruta, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600), ruta};
+}
+
 Archivo Archivo::para_reescribir(const std::filesystem::path& ruta) {
     return {abrir(ruta, O_RDWR, 0), ruta};
 }

@@ -23,6 +23,10 @@ class Archivo {
                                              ModoDeAnexo modo = {});
     // Creates or truncates a file for writing from its start.
     [[nodiscard]] static Archivo para_escribir(const std::filesystem::path& ruta);
+    // Creates a new file for writing, readable by its owner alone. A name that is already taken,
+    // by a file or by a link, is refused (EEXIST), so nothing that another user put in a shared
+    // folder can redirect the write.
+    [[nodiscard]] static Archivo para_crear(const std::filesystem::path& ruta);
     // Opens an existing file for reading and rewriting.
     [[nodiscard]] static Archivo para_reescribir(const std::filesystem::path& ruta);
     // Opens an existing file for reading; with `solo_propio` as for appending.

@@ -1,28 +1,31 @@
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 
-// SHA-256 of bytes fed piece by piece, so that a file or a download of any size passes through
-// one small buffer.
+// The SHA-256 digest by which a downloaded installer is compared with what the manifest
+// publishes.
 namespace vendrasil_comun::resumen {
 
+// SHA-256 of everything fed to it, in order. Failures of the library are std::runtime_error.
 class Resumen {
   public:
-    // std::runtime_error when the digest cannot be started.
     Resumen();
+    ~Resumen();
+    Resumen(Resumen&&) noexcept;
+    Resumen& operator=(Resumen&&) noexcept;
+    Resumen(const Resumen&) = delete;
+    Resumen& operator=(const Resumen&) = delete;
 
     void agregar(std::string_view bytes);
 
-    // The digest of everything fed so far, as 64 lower-case hexadecimal characters; the object
-    // is spent afterwards.
+    // The digest as 64 lower-case hexadecimal characters. Call once, after the last bytes.
     [[nodiscard]] std::string hexadecimal();
 
   private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> contexto_;
+    struct Contexto;
+    std::unique_ptr<Contexto> contexto_;
 };
 
 }  // namespace vendrasil_comun::resumen

@@ -765,4 +765,11 @@ std::optional<std::string> decodificar_base64(std::string_view texto) {
     return bytes;
 }
 
+bool es_vacio(const nlohmann::json& valor) {
+    return valor.is_null() || (valor.is_boolean() && !valor.get<bool>()) ||
+           (valor.is_number() && valor.get<double>() == 0.0) ||
+           (valor.is_string() && valor.get_ref<const std::string&>().empty()) ||
+           ((valor.is_array() || valor.is_object()) && valor.empty());
+}
+
 }  // namespace vendrasil_comun::sobre

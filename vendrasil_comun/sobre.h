@@ -64,6 +64,10 @@ class SinFormaCanonica : public Error {
 [[nodiscard]] bool verificar(const nlohmann::json& datos, std::string_view firma_b64,
                              std::string_view clave_publica_b64);
 
+// Whether a value counts as empty where a member is required: null, false, zero, the empty text,
+// the empty array and the empty object.
+[[nodiscard]] bool es_vacio(const nlohmann::json& valor);
+
 // Standard base64 read leniently: characters outside the alphabet are skipped, decoding stops at
 // the padding that completes a group; none for a text holding a character outside ASCII or whose
 // data does not end on a whole group.

@@ -146,6 +146,10 @@ Guion leer_guion(std::string_view contenido) {
     }
     leido.demora = segundos(guion, "demora");
     leido.hijo = segundos(guion, "hijo");
+    leido.guardia = texto(guion, "guardia");
+    if (!leido.guardia.empty() && !nombre_de_archivo_admisible(leido.guardia)) {
+        invalido("«guardia» debe ser un nombre, sin barras");
+    }
     leido.mensaje = texto(guion, "mensaje");
     return leido;
 }
@@ -191,6 +195,11 @@ std::vector<std::pair<std::string, Dato>> valores_de_la_entrada(const Guion& gui
         resultado.emplace_back("UninstallString", "\"" + (app / DESINSTALADOR).string() + "\"");
     }
     return resultado;
+}
+
+std::filesystem::path archivo_de_guardia(std::string_view guardia,
+                                         const std::filesystem::path& temporal) {
+    return temporal / (std::string(guardia) + ".guardia");
 }
 
 std::filesystem::path carpeta_de_instalacion(const Guion& guion,

@@ -21,6 +21,9 @@
 //  "demora": 0.5,                             seconds before installing anything
 //  "hijo": 30,                                seconds a child started first lives on, also
 //                                             after the installer has ended
+//  "guardia": "VendrasilMuestra",             the program's running guard (Inno Setup's
+//                                             AppMutex): while it is held, nothing is installed
+//                                             and the installer ends with 1
 //  "mensaje": "..."}                          message box shown at the end, when not suppressed
 namespace inno_simulado {
 
@@ -45,6 +48,7 @@ struct Guion {
     int codigo = 0;
     double demora = 0;
     double hijo = 0;
+    std::string guardia;  // empty: none
     std::string mensaje;
 };
 
@@ -72,6 +76,11 @@ struct Ordenes {
 // script's name.
 [[nodiscard]] std::filesystem::path carpeta_de_instalacion(const Guion& guion,
                                                            const std::filesystem::path& datos);
+
+// The stand-in of a running-application guard here: a program holds the guard `guardia` while it
+// runs by keeping an exclusive advisory lock (flock) on this file of the temporary folder.
+[[nodiscard]] std::filesystem::path archivo_de_guardia(std::string_view guardia,
+                                                       const std::filesystem::path& temporal);
 
 // The text a native program is given when the script gives none: it ends at once.
 inline constexpr std::string_view PROGRAMA_POR_OMISION = "#!/bin/sh\nexit 0\n";

@@ -3,15 +3,20 @@
 //
 // Plays the Inno Setup installer INSTALADOR.exe as its script (the RCDATA resource "SIMULACION")
 // tells: waits, installs its files under APPDATA/Programs, writes its uninstall entry under
-// HKEY_CURRENT_USER, may leave a child process behind, and ends with the script's exit code. It
+// HKEY_CURRENT_USER, may leave a child process behind, and ends with the script's exit code.
+// Without /VERYSILENT or /SILENT its wizard is visible: it says so on standard error, where the
+// message boxes also go unless suppressed. While the program's running guard is held, it
+// installs nothing and ends with 1, as an installer with an AppMutex does. It
 // is what VENDRASIL_LANZADOR_EXE names in tests. When VENDRASIL_DIARIO_SIMULADO names a file, a
 // JSON line with what this run received (arguments, open descriptors, own session) is appended
 // to it at the end.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -33,7 +38,6 @@ namespace fs = std::filesystem;
 using inno_simulado::Guion;
 
 constexpr int CODIGO_SIN_INICIAR = 1;  // Inno Setup: setup failed to initialise
-constexpr int CODIGO_CANCELADO = 2;    // Inno Setup: cancelled before installing
 constexpr const char* RAMA_DE_DESINSTALACION =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
@@ -131,6 +135,18 @@ void anotar_en_diario(const std::vector<std::string>& argumentos,
     }
 }
 
+// Whether another process holds the guard's lock; a file nobody made is a guard nobody holds.
+bool guardia_tomada(const std::string& guardia) {
+    const auto archivo = inno_simulado::archivo_de_guardia(guardia, plataforma::carpeta_temporal());
+    const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const bool tomada = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return tomada;
+}
+
 int simular(const std::vector<std::string>& argumentos) {
     const auto descriptores = descriptores_abiertos();
     if (argumentos.empty()) {
@@ -140,11 +156,17 @@ int simular(const std::vector<std::string>& argumentos) {
     }
     const Guion guion = guion_del_instalador(argumentos.front());
     const auto ordenes = inno_simulado::leer_ordenes({argumentos.begin() + 1, argumentos.end()});
-    if (!ordenes.muy_silencioso && !ordenes.silencioso) {
-        std::cerr << "El asistente esperaría a que alguien lo recorriera; sin /VERYSILENT ni "
-                     "/SILENT no se instala nada.\n";
+    const bool visible = !ordenes.muy_silencioso && !ordenes.silencioso;
+    if (visible) {
+        std::cerr << "[Asistente] Instalación de " << guion.nombre << ".\n";
+    }
+    if (!guion.guardia.empty() && guardia_tomada(guion.guardia)) {
+        if (!ordenes.sin_mensajes) {
+            std::cerr << "[Mensaje del instalador] " << guion.nombre
+                      << " está abierto. Ciérrelo y vuelva a abrir el instalador.\n";
+        }
         anotar_en_diario(argumentos, descriptores);
-        return CODIGO_CANCELADO;
+        return CODIGO_SIN_INICIAR;
     }
     if (guion.hijo > 0) {
         dejar_hijo(guion.hijo);

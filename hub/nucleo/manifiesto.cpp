@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "hub/nucleo/texto.h"
-#include "vendrasil/ajustes_compilacion.h"
 #include "vendrasil_comun/sobre.h"
 #include "vendrasil_comun/utf8.h"
 
@@ -38,13 +37,6 @@ std::string texto_de(const json& entrada, const char* miembro) {
     }
 }
 
-bool es_vacio(const json& valor) {
-    return valor.is_null() || (valor.is_boolean() && !valor.get<bool>()) ||
-           (valor.is_number() && valor.get<double>() == 0.0) ||
-           (valor.is_string() && valor.get_ref<const std::string&>().empty()) ||
-           ((valor.is_array() || valor.is_object()) && valor.empty());
-}
-
 // A whole decimal number with an optional sign and blanks around it; none for anything else,
 // and for one beyond what the field holds.
 std::optional<std::int64_t> tamano_de_texto(const std::string& texto) {
@@ -66,7 +58,7 @@ std::optional<std::int64_t> tamano_de_texto(const std::string& texto) {
 // negative one stays), but one beyond the 64-bit range cannot be held and is dropped.
 std::optional<std::int64_t> tamano_de(const json& entrada) {
     const auto it = entrada.find("tamano");
-    if (it == entrada.end() || es_vacio(*it)) {
+    if (it == entrada.end() || sobre::es_vacio(*it)) {
         return 0;
     }
     const json& valor = *it;
@@ -158,42 +150,12 @@ json documento_de(std::string_view crudo) {
 
 }  // namespace
 
-const std::string& URL_POR_OMISION() {
-    static const std::string url = [] {
-        std::string host = vendrasil::compilacion::HOST_ACTUALIZACIONES;
-        if (host.find(':') != std::string::npos && !host.starts_with('[')) {
-            host = "[" + host + "]";
-        }
-        const std::string puerto = vendrasil::compilacion::PUERTO_ACTUALIZACIONES;
-        return "https://" + host + (puerto.empty() ? "" : ":" + puerto) + "/manifiesto";
-    }();
-    return url;
-}
-
 const catalogo::Aplicacion* Publicada::aplicacion() const {
     return catalogo::por_clave(clave);
 }
 
 std::vector<Publicada> leer(std::string_view crudo) {
     return detalle::leer_con_clave(crudo, sobre::CLAVE_PUBLICA_B64);
-}
-
-Numero::Numero(std::uint64_t valor) : digitos_(std::to_string(valor)) {}
-
-Numero Numero::de_digitos(std::string_view digitos) {
-    const auto primera = digitos.find_first_not_of('0');
-    Numero numero;
-    if (primera != std::string_view::npos) {
-        numero.digitos_ = std::string(digitos.substr(primera));
-    }
-    return numero;
-}
-
-std::strong_ordering operator<=>(const Numero& a, const Numero& b) {
-    if (const auto por_largo = a.digitos_.size() <=> b.digitos_.size(); std::is_neq(por_largo)) {
-        return por_largo;
-    }
-    return a.digitos_ <=> b.digitos_;
 }
 
 std::vector<Numero> como_numeros(std::string_view version) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "hub/nucleo/catalogo.h"
+#include "vendrasil_comun/actualizacion.h"
 #include "vendrasil_comun/errores.h"
+#include "vendrasil_comun/versiones.h"
 
 // The manifest of published versions: read and verify the signed document, turn its entries into
 // records, compare versions.
@@ -21,12 +23,9 @@ inline constexpr std::string_view CLAVE_DEL_HUB = "hub";
 // Seconds that the callers give the opener when fetching the manifest (and downloads).
 inline constexpr int ESPERA_SEGUNDOS = 8;
 
-// The largest manifest body that is read; a larger one is refused before it is parsed.
-inline constexpr std::size_t TAMANO_MAXIMO = std::size_t{8} * 1024 * 1024;
-
-// Where the hub fetches the manifest: the maker's update server of this build, path
-// "/manifiesto".
-[[nodiscard]] const std::string& URL_POR_OMISION();
+// The hub and the tools' in-app update read one document, from one address, with one bound.
+using vendrasil_comun::actualizacion::TAMANO_MAXIMO;
+using vendrasil_comun::actualizacion::URL_POR_OMISION;
 
 // The manifest is not signed by the maker or is malformed; the message is shown to the user as is.
 class ManifiestoInvalido : public vendrasil_comun::Error {
@@ -56,21 +55,7 @@ struct Publicada {
 [[nodiscard]] std::vector<Publicada> leer(std::string_view crudo);
 
 // One part of a version: a non-negative integer of any size.
-class Numero {
-  public:
-    Numero(std::uint64_t valor = 0);  // NOLINT(google-explicit-constructor): numbers read as such
-
-    // From decimal digits; leading zeros count for nothing.
-    [[nodiscard]] static Numero de_digitos(std::string_view digitos);
-
-    [[nodiscard]] const std::string& digitos() const { return digitos_; }
-
-    friend bool operator==(const Numero&, const Numero&) = default;
-    friend std::strong_ordering operator<=>(const Numero& a, const Numero& b);
-
-  private:
-    std::string digitos_;  // without leading zeros; "0" for zero
-};
+using vendrasil_comun::versiones::Numero;
 
 // The dotted parts of a version as numbers: each part's decimal digits read as one integer,
 // 0 for a part without digits ("1.2.3-beta4" gives 1, 2, 34).

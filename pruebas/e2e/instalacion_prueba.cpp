@@ -26,6 +26,7 @@
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/claves.h"
+#include "pruebas/apoyo/diario_simulado.h"
 #include "pruebas/hub/nucleo/instalacion_apoyo.h"
 
 namespace {
@@ -117,12 +118,7 @@ class Instalacion : public testing::Test {
 
     // Each run of the simulator: its arguments, descriptors and session.
     [[nodiscard]] std::vector<nlohmann::json> corridas() const {
-        std::vector<nlohmann::json> leidas;
-        std::ifstream diario(diario_);
-        for (std::string linea; std::getline(diario, linea);) {
-            leidas.push_back(nlohmann::json::parse(linea));
-        }
-        return leidas;
+        return pruebas::corridas_del_simulador(diario_);
     }
 
     [[nodiscard]] std::optional<std::string> version_registrada(const std::string& entrada) const {
@@ -324,7 +320,7 @@ TEST_F(Instalacion, ElSimuladorAtiendeLasOrdenesDeInnoSetup) {
     const auto correcto = (instaladores() / "miravol-correcto.exe").string();
     const auto codigo_7 = (instaladores() / "miravol-codigo-7.exe").string();
     const std::vector<Caso> casos{
-        {{correcto}, 2, "sin /VERYSILENT ni /SILENT no se instala nada", false},
+        {{correcto}, 0, "[Asistente] Instalación de Miravol.", true},
         {{correcto, "/silent"}, 0, "", true},
         {{codigo_7, "/VERYSILENT"},
          7,

@@ -13,7 +13,7 @@ TEST(GuionSimulado, LeeUnGuionCompleto) {
         "valores": {"DisplayName": "Miravol", "DisplayVersion": "1.4.0", "EstimatedSize": 2048},
         "archivos": [{"nombre": "Miravol.exe", "programa": true},
                      {"nombre": "LEAME.txt", "texto": "hola"}],
-        "codigo": 3, "demora": 0.25, "hijo": 30, "mensaje": "falta espacio"})");
+        "codigo": 3, "demora": 0.25, "hijo": 30, "guardia": "Miravol", "mensaje": "falta espacio"})");
     EXPECT_EQ(guion.nombre, "Miravol");
     EXPECT_EQ(guion.entrada, "Miravol_is1");
     EXPECT_EQ(guion.valores, (Valores{{"DisplayName", std::string("Miravol")},
@@ -26,6 +26,7 @@ TEST(GuionSimulado, LeeUnGuionCompleto) {
     EXPECT_EQ(guion.codigo, 3);
     EXPECT_DOUBLE_EQ(guion.demora, 0.25);
     EXPECT_DOUBLE_EQ(guion.hijo, 30);
+    EXPECT_EQ(guion.guardia, "Miravol");
     EXPECT_EQ(guion.mensaje, "falta espacio");
 }
 
@@ -53,6 +54,7 @@ TEST(GuionSimulado, RechazaLoQueNoVale) {
         {R"({"nombre": "X", "codigo": 1.5})", "«codigo»"},
         {R"({"nombre": "X", "demora": -1})", "«demora» debe ser un número de segundos"},
         {R"({"nombre": "X", "hijo": "mucho"})", "«hijo»"},
+        {R"({"nombre": "X", "guardia": "../g"})", "«guardia» debe ser un nombre"},
     };
     for (const auto& [json, mensaje] : casos) {
         try {
