@@ -19,12 +19,15 @@
 #include "plataforma/procesos.h"
 #include "vendrasil_comun/rutas.h"
 #include "vendrasil_comun/utf8.h"
+#include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::cerrojo {
 namespace {
 
 namespace fs = std::filesystem;
+// Blanks are Unicode white space, as the brand manual trims colour texts.
 using plataforma::Descriptor;
+using vendrasil_marca::manual::detalle::recortar;
 
 [[noreturn]] void fallar(int error, const std::string& que, const fs::path& ruta) {
     throw std::system_error(error, std::generic_category(), que + " " + ruta.string());
@@ -138,16 +141,6 @@ std::string leer_descriptor(int descriptor) {
     }
 }
 
-constexpr std::string_view BLANCOS = " \t\n\r\f\v";
-
-std::string_view sin_blancos(std::string_view texto) {
-    const auto desde = texto.find_first_not_of(BLANCOS);
-    if (desde == std::string_view::npos) {
-        return {};
-    }
-    return texto.substr(desde, texto.find_last_not_of(BLANCOS) - desde + 1);
-}
-
 // The text split at line feeds, carriage returns with a line feed and lone carriage returns.
 std::vector<std::string_view> lineas(std::string_view texto) {
     std::vector<std::string_view> partes;
@@ -165,7 +158,7 @@ std::vector<std::string_view> lineas(std::string_view texto) {
 
 // A decimal integer with blanks around it and an optional sign.
 std::optional<std::int64_t> entero(std::string_view texto) {
-    texto = sin_blancos(texto);
+    texto = recortar(texto);
     bool negativo = false;
     if (!texto.empty() && (texto.front() == '+' || texto.front() == '-')) {
         negativo = texto.front() == '-';
@@ -303,7 +296,7 @@ Titular quien(int descriptor, std::chrono::system_clock::time_point ahora) {
         if (!utf8::es_valido(texto)) {
             return {};
         }
-        const auto partes = lineas(sin_blancos(texto));
+        const auto partes = lineas(recortar(texto));
         const auto pid = partes.empty() ? std::nullopt : entero(partes.front());
         if (!pid) {
             return {};

@@ -19,11 +19,14 @@
 #include "plataforma/procesos.h"
 #include "vendrasil_comun/resumen.h"
 #include "vendrasil_comun/utf8.h"
+#include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::compilacion {
 namespace {
 
 namespace fs = std::filesystem;
+// Blanks are Unicode white space, as the brand manual trims colour texts.
+using vendrasil_marca::manual::detalle::recortar;
 
 constexpr std::chrono::seconds LIMITE_DE_GIT{30};
 constexpr std::size_t BLOQUE = 65536;
@@ -36,15 +39,6 @@ constexpr std::string_view NOTA_GRUESA =
     "(Sin el informe del compilador se comparó cada paquete entero, más de lo que este binario "
     "usa. Para comparar solo lo que consumió, haga que el compilador escriba su informe en una "
     "ruta «<ruta>.xml» y pase esa ruta a exigir_que_no_cambio como informe=<esa ruta>.)";
-
-std::string sin_blancos(std::string_view texto) {
-    constexpr std::string_view BLANCOS = " \t\n\r\f\v";
-    const auto desde = texto.find_first_not_of(BLANCOS);
-    if (desde == std::string_view::npos) {
-        return {};
-    }
-    return std::string(texto.substr(desde, texto.find_last_not_of(BLANCOS) - desde + 1));
-}
 
 // The first `cuantos` characters (code points) of a UTF-8 text.
 std::string primeros(std::string_view texto, std::size_t cuantos) {
@@ -264,7 +258,7 @@ std::string git(const fs::path& carpeta, const std::vector<std::string>& argumen
     try {
         const auto terminado = plataforma::ejecutar(
             orden, {.limite = LIMITE_DE_GIT, .entorno = entorno_de_git(), .capturar = true});
-        return terminado.codigo == 0 ? sin_blancos(utf8::reparado(terminado.salida)) : "";
+        return terminado.codigo == 0 ? std::string(recortar(utf8::reparado(terminado.salida))) : "";
     } catch (const std::exception&) {
         return "";
     }

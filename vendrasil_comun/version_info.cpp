@@ -14,6 +14,8 @@ namespace vendrasil_comun::version_info {
 namespace {
 
 namespace fs = std::filesystem;
+// Blanks are Unicode white space, as the brand manual trims colour texts.
+using vendrasil_marca::manual::detalle::recortar;
 
 constexpr int MAXIMO = 65535;
 
@@ -29,15 +31,6 @@ struct Datos {
     std::vector<Cadena> cadenas;
 };
 
-std::string_view sin_blancos(std::string_view texto) {
-    constexpr std::string_view BLANCOS = " \t\n\r\f\v";
-    const auto desde = texto.find_first_not_of(BLANCOS);
-    if (desde == std::string_view::npos) {
-        return {};
-    }
-    return texto.substr(desde, texto.find_last_not_of(BLANCOS) - desde + 1);
-}
-
 [[noreturn]] void version_no_valida(std::string_view version) {
     throw std::invalid_argument(
         "La versión «" + std::string(version) +
@@ -46,7 +39,7 @@ std::string_view sin_blancos(std::string_view texto) {
 }
 
 int parte(std::string_view texto, std::string_view version) {
-    texto = sin_blancos(texto);
+    texto = recortar(texto);
     if (texto.starts_with('+')) {
         texto.remove_prefix(1);
     }

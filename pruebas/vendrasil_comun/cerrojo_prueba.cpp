@@ -252,6 +252,7 @@ TEST(Cerrojo, ElTitularSeLeeConCualquierFinDeLinea) {
         {"42\n\nTercera", {42, "", 0.0}},
         {"42", {42, "?", 0.0}},
         {"-7\nX", {-7, "X", 0.0}},
+        {"\u00a042\u3000\nX\u2003", {42, "X", 0.0}},
         {"4 2\nX", {}},
         {"0x2A\nX", {}},
         {"\xC3\x28\nX", {}},
