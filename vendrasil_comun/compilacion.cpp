@@ -40,18 +40,6 @@ constexpr std::string_view NOTA_GRUESA =
     "usa. Para comparar solo lo que consumió, haga que el compilador escriba su informe en una "
     "ruta «<ruta>.xml» y pase esa ruta a exigir_que_no_cambio como informe=<esa ruta>.)";
 
-// The first `cuantos` characters (code points) of a UTF-8 text.
-std::string primeros(std::string_view texto, std::size_t cuantos) {
-    std::size_t fin = 0;
-    for (std::size_t vistos = 0; fin < texto.size(); ++fin) {
-        const auto byte = static_cast<unsigned char>(texto[fin]);
-        if ((byte & 0xC0U) != 0x80U && vistos++ == cuantos) {
-            break;
-        }
-    }
-    return std::string(texto.substr(0, fin));
-}
-
 // Git run for a snapshot answers about the folder it is pointed at, whatever repository the
 // build script itself runs in, and never takes the index lock a build of the package may want.
 plataforma::Entorno entorno_de_git() {
@@ -91,7 +79,8 @@ std::string en_minusculas(const std::string& texto) {
 std::string linea_de_cambio(const Estado& antes, const Estado& despues, const std::string& clave,
                             const std::string& verbo) {
     return antes.paquete + ": " + verbo + " " + en_minusculas(fs::path(clave).filename().string()) +
-           " (" + primeros(antes.commit, CORTO) + " -> " + primeros(despues.commit, CORTO) + ")";
+           " (" + std::string(utf8::primeros(antes.commit, CORTO)) + " -> " +
+           std::string(utf8::primeros(despues.commit, CORTO)) + ")";
 }
 
 // The change lines of one package, in path order; with a consumed set, only its files count.
@@ -166,7 +155,7 @@ Foto fotografiar(const std::optional<fs::path>& raiz, const std::vector<std::str
 }
 
 std::string texto(const Estado& estado) {
-    return estado.paquete + "@" + primeros(estado.commit, CORTO) +
+    return estado.paquete + "@" + std::string(utf8::primeros(estado.commit, CORTO)) +
            (estado.sucio ? " (con cambios sin confirmar)" : "");
 }
 
