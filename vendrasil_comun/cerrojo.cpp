@@ -1,7 +1,6 @@
 #include "vendrasil_comun/cerrojo.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/archivo.h"
 #include "plataforma/descriptor.h"
 #include "plataforma/procesos.h"
 #include "vendrasil_comun/rutas.h"
@@ -50,25 +50,14 @@ std::optional<Identidad> identidad_de(const fs::path& ruta) {
 
 // Judging a lock and removing it, and a holder's release, happen while this side file is held,
 // so that of two builds that judged one abandoned lock the second cannot remove the first's
-// fresh one: under it, the lock's name can only go from absent to present.
-class Turno {
-  public:
-    explicit Turno(const fs::path& cerrojo)
-        : archivo_(::open(fs::path(cerrojo).concat(".turno").c_str(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        if (!archivo_.abierto()) {
-            fallar(errno, "no se pudo abrir el turno del cerrojo", cerrojo);
-        }
-        while (::flock(archivo_.fd(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                fallar(errno, "no se pudo tomar el turno del cerrojo", cerrojo);
-            }
-        }
-    }
-
-  private:
-    Descriptor archivo_;  // closing it lets go of the turn
-};
+// fresh one: under it, the lock's name can only go from absent to present. Closing the file
+// lets go of the turn.
+plataforma::Archivo turno(const fs::path& cerrojo) {
+    auto archivo =
+        plataforma::Archivo::para_anexar(fs::path(cerrojo).concat(".turno"), {.solo_propio = true});
+    archivo.bloquear();
+    return archivo;
+}
 
 // Removes the temporary sibling whatever happens.
 class Borrador {
@@ -184,7 +173,7 @@ std::string nombre_del_titular(const fs::path& ruta, const Opciones& opciones) {
 // Judges the existing lock and removes it when it is abandoned. A lock that cannot be removed
 // counts as taken, so the caller waits its pause instead of trying again at once.
 Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
-    const Turno turno(ruta);
+    const auto en_turno = turno(ruta);
     const Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     const detalle::Titular titular =
         archivo.abierto() ? detalle::quien(archivo.fd(), opciones.hora()) : detalle::Titular{};
@@ -245,7 +234,7 @@ Tomado::~Tomado() {
         return;
     }
     try {
-        const Turno turno(ruta_);
+        const auto en_turno = turno(ruta_);
         const auto propia = identidad_abierta(archivo_);
         if (propia && identidad_de(ruta_) == propia) {
             ::unlink(ruta_.c_str());
