@@ -174,6 +174,9 @@ std::string nombre_del_titular(const fs::path& ruta, const Opciones& opciones) {
 // counts as taken, so the caller waits its pause instead of trying again at once.
 Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
     const auto en_turno = turno(ruta);
+    // Under the turn a name that holds an entry keeps it until this judge removes it; a name
+    // without one may get a fresh lock at any moment, made without the turn.
+    const auto juzgada = identidad_de(ruta);
     const Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     const detalle::Titular titular =
         archivo.abierto() ? detalle::quien(archivo.fd(), opciones.hora()) : detalle::Titular{};
@@ -182,12 +185,9 @@ Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
     }
     opciones.avisar("  el cerrojo de " + ruta.filename().string() +
                     " estaba abandonado: se retira");
-    const auto ahora = identidad_de(ruta);
-    if (!ahora) {
-        return Juicio::retirado;
-    }
-    if (archivo.abierto() && identidad_abierta(archivo) != ahora) {
-        return Juicio::retirado;  // not the file judged: judge again
+    if (!juzgada || identidad_de(ruta) != juzgada ||
+        (archivo.abierto() && identidad_abierta(archivo) != juzgada)) {
+        return Juicio::retirado;  // not the entry judged: try again
     }
     return ::unlink(ruta.c_str()) == 0 || errno == ENOENT ? Juicio::retirado : Juicio::ocupado;
 }
