@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -289,10 +291,65 @@ ssize_t escribir_sin_sigpipe(int fd, std::string_view bytes) {
     return escritos;
 }
 
+// Signals that, while the program runs, are passed on to its whole group instead of acting on
+// this process: blocked on this thread from before the start, read from a descriptor while
+// waiting. What arrives after the program ended is dropped before the mask is restored.
+class Reenvio {
+  public:
+    explicit Reenvio(const std::vector<int>& senales) {
+        if (senales.empty()) {
+            return;
+        }
+        sigset_t conjunto;
+        sigemptyset(&conjunto);
+        for (const int senal : senales) {
+            sigaddset(&conjunto, senal);
+        }
+        if (::pthread_sigmask(SIG_BLOCK, &conjunto, &anterior_) != 0) {
+            fallar_sistema(EINVAL, "No se pudieron retener las señales");
+        }
+        activo_ = true;
+        descriptor_ = Descriptor(::signalfd(-1, &conjunto, SFD_CLOEXEC | SFD_NONBLOCK));
+        if (!descriptor_.abierto()) {
+            const int error = errno;
+            ::pthread_sigmask(SIG_SETMASK, &anterior_, nullptr);
+            activo_ = false;
+            fallar_sistema(error, "No se pudieron retener las señales");
+        }
+    }
+    ~Reenvio() {
+        if (activo_) {
+            pasar(0);
+            ::pthread_sigmask(SIG_SETMASK, &anterior_, nullptr);
+        }
+    }
+    Reenvio(const Reenvio&) = delete;
+    Reenvio& operator=(const Reenvio&) = delete;
+
+    [[nodiscard]] int fd() const { return descriptor_.fd(); }
+
+    // Sends what arrived to the group `grupo`; with 0, drops it.
+    void pasar(pid_t grupo) const {
+        signalfd_siginfo recibida{};
+        while (::read(descriptor_.fd(), &recibida, sizeof recibida) ==
+               static_cast<ssize_t>(sizeof recibida)) {
+            if (grupo > 0) {
+                ::kill(-grupo, static_cast<int>(recibida.ssi_signo));
+            }
+        }
+    }
+
+  private:
+    bool activo_ = false;
+    sigset_t anterior_{};
+    Descriptor descriptor_;
+};
+
 class Vigilancia {
   public:
-    Vigilancia(Hijo& hijo, const OpcionesEjecucion& opciones, const Preparada& preparada)
-        : hijo_(hijo), opciones_(opciones), preparada_(preparada) {
+    Vigilancia(Hijo& hijo, const OpcionesEjecucion& opciones, const Preparada& preparada,
+               const Reenvio& reenvio)
+        : hijo_(hijo), opciones_(opciones), preparada_(preparada), reenvio_(reenvio) {
         const auto fd = static_cast<int>(::syscall(SYS_pidfd_open, hijo.pid(), 0));
         if (fd < 0) {
             fallar_sistema(errno, "No se pudo vigilar el proceso");
@@ -321,11 +378,12 @@ class Vigilancia {
             if (entrada.abierto() && pendiente.empty()) {
                 entrada.cerrar();
             }
-            std::array<pollfd, 4> vigilados{
+            std::array<pollfd, 5> vigilados{
                 pollfd{fin_.fd(), POLLIN, 0},
                 pollfd{recogidas[0].descriptor.fd(), POLLIN, 0},
                 pollfd{recogidas[1].descriptor.fd(), POLLIN, 0},
                 pollfd{entrada.fd(), POLLOUT, 0},
+                pollfd{reenvio_.fd(), POLLIN, 0},
             };
             const int listos = ::poll(vigilados.data(), vigilados.size(), espera());
             if (listos < 0 && errno != EINTR) {
@@ -333,6 +391,9 @@ class Vigilancia {
             }
             if (listos > 0) {
                 atender(vigilados, recogidas, entrada, pendiente);
+                if (vigilados[4].revents != 0) {
+                    reenvio_.pasar(hijo_.pid());
+                }
             }
             if (listos > 0 && vigilados[0].revents != 0) {
                 // The program ended: what it wrote is in the pipes now; a process it left
@@ -350,7 +411,7 @@ class Vigilancia {
     }
 
   private:
-    static void atender(const std::array<pollfd, 4>& vigilados, std::array<Recogida, 2>& recogidas,
+    static void atender(const std::array<pollfd, 5>& vigilados, std::array<Recogida, 2>& recogidas,
                         const Descriptor& entrada, std::string_view& pendiente) {
         for (std::size_t i = 0; i < recogidas.size(); ++i) {
             if (vigilados.at(i + 1).revents != 0) {
@@ -381,6 +442,7 @@ class Vigilancia {
     Hijo& hijo_;
     const OpcionesEjecucion& opciones_;
     const Preparada& preparada_;
+    const Reenvio& reenvio_;
     Descriptor fin_;
     std::chrono::steady_clock::time_point plazo_;  // only with a limit
 };
@@ -434,6 +496,10 @@ Terminado ejecutar(const std::vector<std::string>& orden, const OpcionesEjecucio
         comprobar_accion(
             ::posix_spawn_file_actions_adddup2(acciones.get(), errores.escritura.fd(), 2));
     }
+    if (opciones.salida_a) {
+        comprobar_accion(::posix_spawn_file_actions_addopen(
+            acciones.get(), 1, opciones.salida_a->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    }
     comprobar_accion(::posix_spawn_file_actions_addclosefrom_np(acciones.get(), 3));
     if (opciones.carpeta) {
         comprobar_accion(
@@ -448,6 +514,7 @@ Terminado ejecutar(const std::vector<std::string>& orden, const OpcionesEjecucio
     comprobar_accion(::posix_spawnattr_setflags(
         atributos.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
 
+    const Reenvio reenvio(opciones.reenviar);
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, preparada.programa().c_str(), acciones.get(),
                                     atributos.get(), preparada.argv(), preparada.envp());
@@ -458,7 +525,7 @@ Terminado ejecutar(const std::vector<std::string>& orden, const OpcionesEjecucio
     entrada.lectura.cerrar();
     salida.escritura.cerrar();
     errores.escritura.cerrar();
-    Vigilancia vigilancia(hijo, opciones, preparada);
+    Vigilancia vigilancia(hijo, opciones, preparada, reenvio);
     return vigilancia.seguir(std::move(entrada.escritura), std::move(salida.lectura),
                              std::move(errores.lectura));
 }
@@ -567,11 +634,10 @@ int iniciar_desprendido(const std::vector<std::string>& orden,
     return pid;
 }
 
-bool vivo(int pid) {
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
-        return false;
-    }
-    // A process that ended but was not yet waited for still answers kill.
+namespace {
+
+// A process that ended but was not yet waited for still answers kill: it is not running.
+bool sin_terminar(int pid) {
     std::ifstream estado("/proc/" + std::to_string(pid) + "/stat");
     std::string linea;
     if (!std::getline(estado, linea)) {
@@ -580,6 +646,23 @@ bool vivo(int pid) {
     const auto cierre = linea.rfind(')');
     return cierre == std::string::npos || cierre + 2 >= linea.size() ||
            (linea[cierre + 2] != 'Z' && linea[cierre + 2] != 'X');
+}
+
+}  // namespace
+
+bool vivo(int pid) {
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) {
+        return false;
+    }
+    return sin_terminar(pid);
+}
+
+bool vivo_y_al_alcance(std::int64_t pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+        return false;
+    }
+    const auto propio = static_cast<pid_t>(pid);
+    return ::kill(propio, 0) == 0 && sin_terminar(propio);
 }
 
 Entorno entorno_actual() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -50,6 +51,13 @@ struct OpcionesEjecucion {
     // Collect standard output and standard error (up to TOPE_CAPTURA_BYTES each); otherwise
     // they are the caller's.
     bool capturar = false;
+    // Standard output goes whole into this file (created or emptied, readable by its owner
+    // only), whatever its size; it takes precedence over `capturar` for standard output.
+    std::optional<std::filesystem::path> salida_a{};
+    // Signals this process receives while the program runs (SIGINT, SIGTERM) that are passed
+    // on to the program's group instead of acting here; the caller then learns of them from
+    // the program's exit code. Only for a caller whose other threads keep them blocked.
+    std::vector<int> reenviar{};
 };
 
 struct Terminado {
@@ -80,6 +88,11 @@ int iniciar_desprendido(const std::vector<std::string>& orden,
 
 // Whether a process with this id exists and has not ended.
 [[nodiscard]] bool vivo(int pid);
+
+// The same question asked the way Windows answers it to a program that opens the process: one
+// this user may not signal (another user's) counts as absent, and so does an id the system
+// cannot hold.
+[[nodiscard]] bool vivo_y_al_alcance(std::int64_t pid);
 
 // The whole environment of this process.
 [[nodiscard]] Entorno entorno_actual();

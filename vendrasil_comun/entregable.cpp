@@ -144,13 +144,13 @@ std::pair<bool, std::string> lleva_el_icono_de_la_marca(
     return {true, ""};
 }
 
-std::optional<std::string> version_declarada(const plataforma::Fuente& crudo) {
-    const auto nombre = product_version();
-    const auto donde = buscar(crudo, nombre);
+std::optional<std::string> valor_declarado(const plataforma::Fuente& crudo,
+                                           std::span<const std::byte> clave) {
+    const auto donde = buscar(crudo, clave);
     if (!donde) {
         return std::nullopt;
     }
-    const std::uint64_t desde = *donde + nombre.size();
+    const std::uint64_t desde = *donde + clave.size();
     const auto resto = crudo.copia(desde, static_cast<std::size_t>(std::min<std::uint64_t>(
                                               VENTANA_DE_VERSION, crudo.tamano() - desde)));
     QString texto = decodificar_utf16(resto);
@@ -162,6 +162,10 @@ std::optional<std::string> version_declarada(const plataforma::Fuente& crudo) {
         return std::nullopt;
     }
     return valor.toStdString();
+}
+
+std::optional<std::string> version_declarada(const plataforma::Fuente& crudo) {
+    return valor_declarado(crudo, product_version());
 }
 
 std::optional<std::string> version_declarada(std::span<const std::byte> crudo) {

@@ -62,6 +62,11 @@ namespace detalle {
 [[nodiscard]] std::pair<bool, std::string> lleva_el_icono_de_la_marca(
     const std::filesystem::path& ejecutable, const std::filesystem::path& icono_de_la_marca);
 
+// The value that follows the first occurrence of a version string's key (UTF-16 little-endian,
+// without terminator), found by a plain byte search of the whole file, or none.
+[[nodiscard]] std::optional<std::string> valor_declarado(const plataforma::Fuente& crudo,
+                                                         std::span<const std::byte> clave);
+
 // The product version found by a plain byte search of the whole file, or none.
 [[nodiscard]] std::optional<std::string> version_declarada(const plataforma::Fuente& crudo);
 [[nodiscard]] std::optional<std::string> version_declarada(std::span<const std::byte> crudo);

@@ -14,6 +14,7 @@
 #include "plataforma/texto_plano.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_comun/rutas.h"
+#include "vendrasil_comun/utf8.h"
 
 namespace vendrasil_comun::registro {
 namespace {
@@ -125,17 +126,6 @@ QString desde_utf8(std::string_view texto) {
 
 [[noreturn]] void no_encaja(const std::string& por_que) {
     throw std::invalid_argument("la plantilla no encaja con sus valores: " + por_que);
-}
-
-// The first `cuantos` code points of `texto`.
-std::string_view primeros(std::string_view texto, std::size_t cuantos) {
-    std::size_t vistos = 0;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if ((static_cast<unsigned char>(texto[i]) & 0xC0U) != 0x80U && vistos++ == cuantos) {
-            return texto.substr(0, i);
-        }
-    }
-    return texto;
 }
 
 struct Especificacion {
@@ -325,7 +315,7 @@ std::string convertir(const Valor& valor, const Especificacion& e) {
         case 'a': {
             std::string texto = e.tipo == 's' ? texto_de_valor(valor) : repr(valor);
             if (e.precision) {
-                texto = std::string(primeros(texto, static_cast<std::size_t>(*e.precision)));
+                texto = std::string(utf8::primeros(texto, static_cast<std::size_t>(*e.precision)));
             }
             return con_ancho(texto, e, false);
         }

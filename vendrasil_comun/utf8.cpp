@@ -95,4 +95,14 @@ std::string reparado(std::string_view bytes) {
     return texto;
 }
 
+std::string_view primeros(std::string_view texto, std::size_t cuantos) {
+    std::size_t vistos = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if ((static_cast<unsigned char>(texto[i]) & 0xC0U) != 0x80U && vistos++ == cuantos) {
+            return texto.substr(0, i);
+        }
+    }
+    return texto;
+}
+
 }  // namespace vendrasil_comun::utf8

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,9 @@ namespace vendrasil_comun::utf8 {
 // The bytes decoded as UTF-8 with every ill-formed sequence (each maximal part of one) replaced
 // by U+FFFD; well-formed input comes back unchanged.
 [[nodiscard]] std::string reparado(std::string_view bytes);
+
+// The first `cuantos` characters (code points) of a UTF-8 text, never cutting one in half; the
+// whole text when it holds fewer.
+[[nodiscard]] std::string_view primeros(std::string_view texto, std::size_t cuantos);
 
 }  // namespace vendrasil_comun::utf8

@@ -18,6 +18,7 @@
 #include "plataforma/procesos.h"
 #include "vendrasil_comun/entregable.h"
 #include "vendrasil_comun/resumen.h"
+#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::instalador {
 namespace {
@@ -36,18 +37,6 @@ void exigir_nombre_simple(std::string_view parte, const std::string& cual) {
                           " publicada no sirve para nombrar el instalador: no puede llevar /, \\, "
                           ".., : ni caracteres nulos. No se descarga.");
     }
-}
-
-// The first `cuantos` characters of a UTF-8 text, never cutting one in half.
-std::string primeros(std::string_view texto, std::size_t cuantos) {
-    std::size_t fin = 0;
-    for (std::size_t vistos = 0; fin < texto.size(); ++fin) {
-        const bool empieza_caracter = (static_cast<unsigned char>(texto[fin]) & 0xC0U) != 0x80U;
-        if (empieza_caracter && vistos++ == cuantos) {
-            break;
-        }
-    }
-    return std::string(texto.substr(0, fin));
 }
 
 std::unique_ptr<vendrasil_comun::https::Flujo> abrir_con_la_red(const std::string& url,
@@ -126,9 +115,12 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
         bajar(abrir_url, publicada.url, ruta, resumen);
         const auto llegado = resumen.hexadecimal();
         if (llegado != publicada.sha256) {
-            throw NoSeInstalo("lo que se bajó no es lo que el manifiesto dice: se esperaba " +
-                              primeros(publicada.sha256, CARACTERES_CITADOS) + "… y llegó " +
-                              primeros(llegado, CARACTERES_CITADOS) + "…. No se ejecuta.");
+            throw NoSeInstalo(
+                "lo que se bajó no es lo que el manifiesto dice: se esperaba " +
+                std::string(vendrasil_comun::utf8::primeros(publicada.sha256, CARACTERES_CITADOS)) +
+                "… y llegó " +
+                std::string(vendrasil_comun::utf8::primeros(llegado, CARACTERES_CITADOS)) +
+                "…. No se ejecuta.");
         }
     } catch (...) {
         descartar(ruta, carpeta_propia);

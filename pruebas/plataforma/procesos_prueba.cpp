@@ -308,4 +308,59 @@ TEST(Vivo, DistingueVivosTerminadosYSinEsperar) {
     EXPECT_FALSE(plataforma::vivo(hijo));
 }
 
+TEST(Vivo, AlAlcanceSoloCuentaLoQueSePuedeAbrir) {
+    EXPECT_TRUE(plataforma::vivo_y_al_alcance(::getpid()));
+    for (const std::int64_t pid : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40}) {
+        EXPECT_FALSE(plataforma::vivo_y_al_alcance(pid)) << pid;
+    }
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        ::_exit(0);
+    }
+    EXPECT_TRUE(llega([&] { return !plataforma::vivo_y_al_alcance(hijo); }));
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    if (::geteuid() != 0) {
+        // Another user's process: alive to the one rule, out of reach to the other.
+        EXPECT_TRUE(plataforma::vivo(1));
+        EXPECT_FALSE(plataforma::vivo_y_al_alcance(1));
+    }
+}
+
+TEST(Ejecutar, LasSenalesPedidasPasanAlGrupoDelPrograma) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto listo = carpeta / "listo";
+    // Blocked on every thread, so the signal waits for the run instead of ending the tests.
+    sigset_t terminar;
+    sigemptyset(&terminar);
+    sigaddset(&terminar, SIGTERM);
+    sigset_t anterior;
+    ::pthread_sigmask(SIG_BLOCK, &terminar, &anterior);
+    std::thread remitente([&] {
+        if (llega([&] { return fs::exists(listo); })) {
+            ::kill(::getpid(), SIGTERM);
+        }
+    });
+    const auto terminado = plataforma::ejecutar(
+        {"sh", "-c", "trap 'exit 7' TERM; : > \"$1\"; while :; do sleep 0.05; done", "sh",
+         listo.string()},
+        {.limite = 20s, .reenviar = {SIGTERM}});
+    remitente.join();
+    ::pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+    EXPECT_EQ(terminado.codigo, 7);
+}
+
+TEST(Ejecutar, LaSalidaAUnArchivoNoTieneTope) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto archivo = carpeta / "salida";
+    const auto terminado =
+        plataforma::ejecutar({"sh", "-c", "head -c 3000000 /dev/zero; echo aviso >&2"},
+                             {.limite = 20s, .capturar = true, .salida_a = archivo});
+    EXPECT_EQ(terminado.codigo, 0);
+    EXPECT_EQ(fs::file_size(archivo), 3000000U);
+    EXPECT_EQ(terminado.salida, "");
+    EXPECT_EQ(terminado.errores, "aviso\n");
+}
+
 }  // namespace

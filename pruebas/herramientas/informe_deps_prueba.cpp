@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "herramientas/informe-deps/orden.h"
+#include "pruebas/apoyo/apoyo.h"
+#include "vendrasil_comun/compilacion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace orden = herramientas::informe_deps;
+
+TEST(InformeDeps, LasDependenciasDeNinjaQuedanAbsolutasContraLaCarpeta) {
+    const std::string ninja =
+        "CMakeFiles/quima.dir/main.cpp.o: #deps 3, deps mtime 1702857000123456789 (VALID)\n"
+        "    /fuentes/quima/main.cpp\n"
+        "    ../_comun/rutas.h\n"
+        "    /usr/include/stdio.h\n"
+        "\n"
+        "CMakeFiles/quima.dir/otro.cpp.o: #deps 2, deps mtime 1702857000123456789 (STALE)\r\n"
+        "    ../_comun/rutas.h\r\n"
+        "    sub/./con espacio & <signos>.h\r\n"
+        "\n";
+    EXPECT_EQ(orden::consumidos(ninja, "/compilar/quima"),
+              (std::set<std::string>{"/compilar/_comun/rutas.h",
+                                     "/compilar/quima/sub/con espacio & <signos>.h",
+                                     "/fuentes/quima/main.cpp", "/usr/include/stdio.h"}));
+}
+
+TEST(InformeDeps, ElInformeLoLeeLaGuardiaTalCual) {
+    const pruebas::CarpetaTemporal carpeta;
+    const std::set<std::string> archivos = {(carpeta / "a & \"b\" <c>.h").string(),
+                                            (carpeta / "tab\tlinea\n.h").string(),
+                                            (carpeta / "ñandú.hpp").string()};
+    pruebas::escribir_archivo(carpeta / "informe.xml", orden::informe(archivos));
+    const auto leidos = vendrasil_comun::compilacion::consumidos_segun(carpeta / "informe.xml");
+    ASSERT_TRUE(leidos);
+    EXPECT_EQ(std::set<std::string>(leidos->begin(), leidos->end()), archivos);
+
+    EXPECT_THROW(static_cast<void>(orden::informe({"/x/\xFF.h"})), std::invalid_argument);
+    EXPECT_THROW(static_cast<void>(orden::informe({"/x/\x01.h"})), std::invalid_argument);
+}
+
+TEST(InformeDeps, SinRegistroDeNinjaNoHayInforme) {
+    const pruebas::CarpetaTemporal carpeta;
+    std::ostringstream salida;
+    std::ostringstream error;
+    EXPECT_EQ(
+        orden::ejecutar({carpeta.ruta().string(), (carpeta / "i.xml").string()}, salida, error),
+        orden::FALLO);
+    EXPECT_FALSE(fs::exists(carpeta / "i.xml"));
+    EXPECT_TRUE(fs::is_empty(carpeta.ruta()));
+    EXPECT_EQ(orden::ejecutar({carpeta.ruta().string()}, salida, error), orden::USO);
+}
+
+}  // namespace

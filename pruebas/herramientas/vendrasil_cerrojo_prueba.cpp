@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "herramientas/vendrasil-cerrojo/orden.h"
+#include "plataforma/procesos.h"
+#include "pruebas/apoyo/apoyo.h"
+#include "pruebas/herramientas/orden_de_prueba.h"
+#include "vendrasil_comun/cerrojo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace orden = herramientas::vendrasil_cerrojo;
+using namespace std::chrono_literals;
+
+pruebas::Salida correr(const std::vector<std::string>& argumentos) {
+    return pruebas::correr(orden::ejecutar, argumentos);
+}
+
+fs::path lock_por_omision() {
+    return vendrasil_comun::cerrojo::carpeta() / "compilacion.lock";
+}
+
+TEST(VendrasilCerrojo, LosArgumentosMalFormadosDanElUso) {
+    const std::vector<std::vector<std::string>> casos = {
+        {},
+        {"--quien"},
+        {"--quien", "A", "true"},
+        {"--quien", "A", "--"},
+        {"--nombre", "n", "--", "true"},
+        {"--quien", "A", "--espera-max", "-5", "--", "true"},
+        {"--quien", "A", "--espera-max", "10m", "--", "true"},
+        {"--quien", "A", "--nombre", "../fuera", "--", "true"},
+        {"--quien", "A", "--otra", "x", "--", "true"},
+    };
+    for (const auto& argumentos : casos) {
+        const auto resultado = correr(argumentos);
+        EXPECT_EQ(resultado.codigo, orden::USO);
+        EXPECT_TRUE(resultado.error.starts_with("Uso: vendrasil-cerrojo --quien TEXTO"));
+    }
+}
+
+TEST(VendrasilCerrojo, CorreLaOrdenBajoElCerrojoYTerminaConSuCodigo) {
+    const auto resultado = correr({"--quien", "Quima", "--", "sh", "-c",
+                                   "test \"$(sed -n 2p \"$1\")\" = Quima && exit 7", "sh",
+                                   lock_por_omision().string()});
+    EXPECT_EQ(resultado.codigo, 7);
+    EXPECT_EQ(resultado.salida, "");
+    EXPECT_FALSE(fs::exists(lock_por_omision()));
+    EXPECT_EQ(correr({"--quien", "A", "--", "/no/existe/programa"}).codigo, orden::NO_SE_INICIO);
+    EXPECT_FALSE(fs::exists(lock_por_omision()));
+}
+
+TEST(VendrasilCerrojo, ConElCerrojoTomadoSeRindeConSuPropioCodigo) {
+    const auto tomado = vendrasil_comun::cerrojo::tomar(
+        "Brelo 2.0", {.nombre = "firma", .avisar = [](const std::string&) {}});
+    const auto resultado =
+        correr({"--quien", "otra", "--nombre", "firma", "--espera-max", "0", "--", "true"});
+    EXPECT_EQ(resultado.codigo, orden::ESPERA_AGOTADA);
+    EXPECT_EQ(resultado.salida, "  esperando: «Brelo 2.0» está compilando\n");
+    EXPECT_EQ(resultado.error,
+              "«Brelo 2.0» lleva compilando más de 0 minutos. No se compila encima para no "
+              "perder las dos.\n");
+}
+
+// The real program: a termination asked of the wrapper reaches the command, and the lock is let
+// go once the command has ended.
+TEST(VendrasilCerrojo, PasaLaSenalALaOrdenYSueltaElCerrojo) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto listo = carpeta / "listo";
+    int codigo = 0;
+    std::thread envoltorio([&] {
+        codigo =
+            plataforma::ejecutar({VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
+                                  ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()},
+                                 {.limite = 30s})
+                .codigo;
+    });
+    for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
+                                                                  std::chrono::system_clock::now());
+    if (titular.pid > 0) {
+        ::kill(static_cast<pid_t>(titular.pid), SIGTERM);
+    }
+    envoltorio.join();
+    EXPECT_EQ(titular.nombre, "larga");
+    EXPECT_EQ(codigo, orden::POR_SENAL + SIGTERM);
+    EXPECT_FALSE(fs::exists(lock_por_omision()));
+}
+
+}  // namespace

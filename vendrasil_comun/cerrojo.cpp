@@ -1,0 +1,318 @@
+#include "vendrasil_comun/cerrojo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "plataforma/archivo.h"
+#include "plataforma/descriptor.h"
+#include "plataforma/procesos.h"
+#include "vendrasil_comun/rutas.h"
+#include "vendrasil_comun/utf8.h"
+#include "vendrasil_marca/manual.h"
+
+namespace vendrasil_comun::cerrojo {
+namespace {
+
+namespace fs = std::filesystem;
+// Blanks are Unicode white space, as the brand manual trims colour texts.
+using plataforma::Descriptor;
+using vendrasil_marca::manual::detalle::recortar;
+
+[[noreturn]] void fallar(int error, const std::string& que, const fs::path& ruta) {
+    throw std::system_error(error, std::generic_category(), que + " " + ruta.string());
+}
+
+struct Identidad {
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+
+    bool operator==(const Identidad&) const = default;
+};
+
+std::optional<Identidad> identidad_de(const fs::path& ruta) {
+    struct stat datos {};
+    if (::lstat(ruta.c_str(), &datos) != 0) {
+        return std::nullopt;
+    }
+    return Identidad{datos.st_dev, datos.st_ino};
+}
+
+// Judging a lock and removing it, and a holder's release, happen while this side file is held,
+// so that of two builds that judged one abandoned lock the second cannot remove the first's
+// fresh one: under it, the lock's name can only go from absent to present. Closing the file
+// lets go of the turn.
+plataforma::Archivo turno(const fs::path& cerrojo) {
+    auto archivo =
+        plataforma::Archivo::para_anexar(fs::path(cerrojo).concat(".turno"), {.solo_propio = true});
+    archivo.bloquear();
+    return archivo;
+}
+
+// Removes the temporary sibling whatever happens.
+class Borrador {
+  public:
+    explicit Borrador(fs::path ruta) : ruta_(std::move(ruta)) {}
+    ~Borrador() { ::unlink(ruta_.c_str()); }
+    Borrador(const Borrador&) = delete;
+    Borrador& operator=(const Borrador&) = delete;
+
+  private:
+    fs::path ruta_;
+};
+
+void escribir_todo(const Descriptor& archivo, std::string_view bytes, const fs::path& ruta) {
+    while (!bytes.empty()) {
+        const ssize_t escritos = ::write(archivo.fd(), bytes.data(), bytes.size());
+        if (escritos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (escritos < 0) {
+            fallar(errno, "no se pudo escribir", ruta);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(escritos));
+    }
+}
+
+// One attempt at taking the lock. The content goes into a temporary sibling first and the lock
+// comes into being by a hard link, which fails when the name exists: no other build ever sees
+// the lock without its content. The lock file, still open; none when the lock exists.
+std::optional<Descriptor> intentar(const fs::path& ruta, std::string_view quien) {
+    std::string plantilla = ruta.string() + ".nuevo-XXXXXX";
+    Descriptor archivo(::mkostemp(plantilla.data(), O_CLOEXEC));
+    if (!archivo.abierto()) {
+        fallar(errno, "no se pudo crear el cerrojo", ruta);
+    }
+    const Borrador temporal(plantilla);
+    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + std::string(quien) + "\n", ruta);
+    if (::link(plantilla.c_str(), ruta.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return std::nullopt;
+        }
+        fallar(errno, "no se pudo crear el cerrojo", ruta);
+    }
+    return archivo;
+}
+
+std::optional<Identidad> identidad_abierta(const Descriptor& archivo) {
+    struct stat datos {};
+    if (!archivo.abierto() || ::fstat(archivo.fd(), &datos) != 0) {
+        return std::nullopt;
+    }
+    return Identidad{datos.st_dev, datos.st_ino};
+}
+
+std::string leer_descriptor(int descriptor) {
+    std::string texto;
+    std::array<char, 4096> trozo{};
+    for (;;) {
+        const ssize_t leidos = ::read(descriptor, trozo.data(), trozo.size());
+        if (leidos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (leidos < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (leidos == 0) {
+            return texto;
+        }
+        texto.append(trozo.data(), static_cast<std::size_t>(leidos));
+    }
+}
+
+// The text split at line feeds, carriage returns with a line feed and lone carriage returns.
+std::vector<std::string_view> lineas(std::string_view texto) {
+    std::vector<std::string_view> partes;
+    while (!texto.empty()) {
+        const auto fin = texto.find_first_of("\r\n");
+        partes.push_back(texto.substr(0, fin));
+        if (fin == std::string_view::npos) {
+            break;
+        }
+        const bool crlf = texto[fin] == '\r' && fin + 1 < texto.size() && texto[fin + 1] == '\n';
+        texto.remove_prefix(fin + (crlf ? 2 : 1));
+    }
+    return partes;
+}
+
+// A decimal integer with blanks around it and an optional sign.
+std::optional<std::int64_t> entero(std::string_view texto) {
+    texto = recortar(texto);
+    bool negativo = false;
+    if (!texto.empty() && (texto.front() == '+' || texto.front() == '-')) {
+        negativo = texto.front() == '-';
+        texto.remove_prefix(1);
+    }
+    if (texto.empty() || texto.front() < '0' || texto.front() > '9') {
+        return std::nullopt;
+    }
+    std::int64_t valor = 0;
+    const auto [fin, error] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (error != std::errc() || fin != texto.data() + texto.size()) {
+        return std::nullopt;
+    }
+    return negativo ? -valor : valor;
+}
+
+enum class Juicio { retirado, ocupado };
+
+std::string nombre_del_titular(const fs::path& ruta, const Opciones& opciones) {
+    return detalle::quien(ruta, opciones.hora()).nombre;
+}
+
+// Judges the existing lock and removes it when it is abandoned. A lock that cannot be removed
+// counts as taken, so the caller waits its pause instead of trying again at once.
+Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
+    const auto en_turno = turno(ruta);
+    // Under the turn a name that holds an entry keeps it until this judge removes it; a name
+    // without one may get a fresh lock at any moment, made without the turn.
+    const auto juzgada = identidad_de(ruta);
+    const Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const detalle::Titular titular =
+        archivo.abierto() ? detalle::quien(archivo.fd(), opciones.hora()) : detalle::Titular{};
+    if (!detalle::abandonado(titular, opciones.vivo)) {
+        return Juicio::ocupado;
+    }
+    opciones.avisar("  el cerrojo de " + ruta.filename().string() +
+                    " estaba abandonado: se retira");
+    if (!juzgada || identidad_de(ruta) != juzgada ||
+        (archivo.abierto() && identidad_abierta(archivo) != juzgada)) {
+        return Juicio::retirado;  // not the entry judged: try again
+    }
+    return ::unlink(ruta.c_str()) == 0 || errno == ENOENT ? Juicio::retirado : Juicio::ocupado;
+}
+
+Opciones completas(Opciones opciones) {
+    if (!opciones.avisar) {
+        opciones.avisar = [](const std::string& texto) { std::cout << texto << std::endl; };
+    }
+    if (!opciones.reloj) {
+        opciones.reloj = [] { return std::chrono::steady_clock::now(); };
+    }
+    if (!opciones.hora) {
+        opciones.hora = [] { return std::chrono::system_clock::now(); };
+    }
+    if (!opciones.dormir) {
+        opciones.dormir = [](std::chrono::seconds pausa) { std::this_thread::sleep_for(pausa); };
+    }
+    if (!opciones.vivo) {
+        opciones.vivo = plataforma::vivo_y_al_alcance;
+    }
+    return opciones;
+}
+
+}  // namespace
+
+fs::path carpeta(const plataforma::BuscarVariable& entorno) {
+    const auto buscar =
+        entorno ? entorno : plataforma::BuscarVariable(plataforma::variable_del_proceso);
+    const auto appdata = buscar("APPDATA");
+    if (appdata && !appdata->empty()) {
+        return fs::path(*appdata) / rutas::RAIZ;
+    }
+    const auto perfil = entorno ? buscar("USERPROFILE") : plataforma::variable("USERPROFILE");
+    const fs::path personal =
+        perfil && !perfil->empty() ? fs::path(*perfil) : plataforma::carpeta_personal();
+    return personal / rutas::RAIZ;
+}
+
+Tomado::Tomado(fs::path ruta, Descriptor archivo)
+    : ruta_(std::move(ruta)), archivo_(std::move(archivo)) {}
+
+Tomado::~Tomado() {
+    if (!archivo_.abierto()) {
+        return;
+    }
+    try {
+        const auto en_turno = turno(ruta_);
+        const auto propia = identidad_abierta(archivo_);
+        if (propia && identidad_de(ruta_) == propia) {
+            ::unlink(ruta_.c_str());
+        }
+    } catch (...) {
+        // Left behind, the file names this process: other builds remove it once it has ended.
+    }
+}
+
+Tomado tomar(std::string_view quien, const Opciones& dadas) {
+    const Opciones opciones = completas(dadas);
+    const fs::path lugar = carpeta(opciones.entorno);
+    fs::create_directories(lugar);
+    const fs::path ruta = lugar / (opciones.nombre + ".lock");
+    const auto plazo = opciones.reloj() + std::chrono::seconds(opciones.espera_max);
+    bool avisado = false;
+    for (;;) {
+        if (auto archivo = intentar(ruta, quien)) {
+            return {ruta, std::move(*archivo)};
+        }
+        if (retirar_si_abandonado(ruta, opciones) == Juicio::retirado) {
+            continue;
+        }
+        if (!avisado) {
+            opciones.avisar("  esperando: «" + nombre_del_titular(ruta, opciones) +
+                            "» está compilando");
+            avisado = true;
+        }
+        if (opciones.reloj() > plazo) {
+            throw TimeoutError("«" + nombre_del_titular(ruta, opciones) +
+                               "» lleva compilando más de " +
+                               std::to_string(opciones.espera_max / 60) +
+                               " minutos. No se compila encima para no perder las dos.");
+        }
+        opciones.dormir(std::chrono::seconds(ESPERA));
+    }
+}
+
+namespace detalle {
+
+Titular quien(int descriptor, std::chrono::system_clock::time_point ahora) {
+    try {
+        struct stat datos {};
+        if (::fstat(descriptor, &datos) != 0) {
+            return {};
+        }
+        const std::string texto = leer_descriptor(descriptor);
+        if (!utf8::es_valido(texto)) {
+            return {};
+        }
+        const auto partes = lineas(recortar(texto));
+        const auto pid = partes.empty() ? std::nullopt : entero(partes.front());
+        if (!pid) {
+            return {};
+        }
+        const auto modificado = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(datos.st_mtim.tv_sec) +
+                std::chrono::nanoseconds(datos.st_mtim.tv_nsec)));
+        const std::chrono::duration<double> edad = ahora - modificado;
+        return {*pid, partes.size() >= 2 ? std::string(partes[1]) : "?", edad.count() / 3600.0};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+Titular quien(const fs::path& archivo, std::chrono::system_clock::time_point ahora) {
+    const Descriptor abierto(::open(archivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return abierto.abierto() ? quien(abierto.fd(), ahora) : Titular{};
+}
+
+bool abandonado(const Titular& titular, const std::function<bool(std::int64_t)>& vivo) {
+    if (titular.pid == 0 || titular.horas > CADUCA_EN_HORAS) {
+        return true;
+    }
+    return !(vivo ? vivo(titular.pid) : plataforma::vivo_y_al_alcance(titular.pid));
+}
+
+}  // namespace detalle
+
+}  // namespace vendrasil_comun::cerrojo
