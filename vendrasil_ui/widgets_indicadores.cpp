@@ -125,4 +125,8 @@ void Aviso::actualizar(const QString& texto, const QString& tono) {
                               .arg(Fuente::tam_mini()));
 }
 
+void Aviso::poner_texto_plano() {
+    texto_->setTextFormat(Qt::PlainText);
+}
+
 }  // namespace vendrasil_ui::widgets

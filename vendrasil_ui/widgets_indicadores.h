@@ -80,6 +80,12 @@ class Aviso : public QFrame {
     // Replaces message and tone at once; an unknown tone fails before anything changes.
     void actualizar(const QString& texto, const QString& tono = QStringLiteral("info"));
 
+    // Shows every message as the characters it holds, never as markup: for messages that carry
+    // outside text (file names, error messages).
+    void poner_texto_plano();
+
+    [[nodiscard]] QLabel* texto() const { return texto_; }
+
   private:
     QFrame* banda_;
     QLabel* texto_;

@@ -100,7 +100,7 @@ std::unique_ptr<reg::Clave> abrir_rama(const reg::Registro& registro, const Rama
 }
 
 std::string variable(const char* nombre) {
-    return plataforma::variable_del_proceso(nombre).value_or("");
+    return plataforma::variable(nombre).value_or("");
 }
 
 RamaDiagnosticada diagnosticar(const reg::Registro& registro, const Rama& rama) {
