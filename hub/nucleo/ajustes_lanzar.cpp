@@ -1,0 +1,221 @@
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <system_error>
+
+#include "hub/nucleo/ajustes.h"
+#include "hub/nucleo/texto.h"
+#include "plataforma/archivo_de_lectura.h"
+#include "plataforma/procesos.h"
+#include "vendrasil_comun/utf8.h"
+
+namespace hub::nucleo::ajustes {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view NOMBRE_VIEJO = "ia.json";
+
+bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
+    const auto minuscula = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return minuscula(x) == minuscula(y);
+           });
+}
+
+// Sets the variable, replacing an inherited one whose name differs only in letter case, as the
+// environment of a Windows process has it.
+void poner(plataforma::Entorno& entorno, std::string_view nombre, std::string valor) {
+    std::erase_if(entorno,
+                  [nombre](const auto& par) { return igual_sin_mayusculas(par.first, nombre); });
+    entorno.emplace(std::string(nombre), std::move(valor));
+}
+
+// The folders below `raiz`, at any depth, without following links; a folder that cannot be
+// listed is passed over.
+void recorrer(const fs::path& raiz, const std::function<void(const fs::directory_entry&)>& ver) {
+    std::vector<fs::path> pendientes{raiz};
+    while (!pendientes.empty()) {
+        const fs::path carpeta = std::move(pendientes.back());
+        pendientes.pop_back();
+        std::error_code error;
+        fs::directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            const auto estado = it->symlink_status(error);
+            if (error) {
+                error.clear();
+                continue;
+            }
+            if (fs::is_directory(estado)) {
+                pendientes.push_back(it->path());
+            } else {
+                ver(*it);
+            }
+        }
+    }
+}
+
+// The path's folder names folded for comparing without letter case.
+std::vector<std::u32string> plegada(const fs::path& ruta) {
+    std::vector<std::u32string> partes;
+    for (const auto& parte : ruta) {
+        const auto u32 = texto::como_qstring(parte.string()).toCaseFolded().toUcs4();
+        partes.emplace_back(u32.begin(), u32.end());
+    }
+    return partes;
+}
+
+// An old key file's content, when it is small enough to be one.
+std::optional<std::string> contenido_viejo(const fs::path& ruta) {
+    try {
+        const plataforma::ArchivoDeLectura archivo(ruta);
+        if (archivo.tamano() > TOPE_IA_JSON_BYTES) {
+            return std::nullopt;
+        }
+        const auto bytes = archivo.copia(0, static_cast<std::size_t>(archivo.tamano()));
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Members in the order of the file: of two that name one secret, the first one counts.
+std::optional<nlohmann::ordered_json> objeto_viejo(const fs::path& ruta) {
+    const auto texto = contenido_viejo(ruta);
+    if (!texto || !vendrasil_comun::utf8::es_valido(*texto) || texto->starts_with("\xEF\xBB\xBF")) {
+        return std::nullopt;
+    }
+    try {
+        auto datos = nlohmann::ordered_json::parse(*texto);
+        if (datos.is_object()) {
+            return datos;
+        }
+    } catch (const std::exception&) {
+        // Not JSON: not a key file this hub can read.
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+plataforma::Entorno entorno_para_lanzar() {
+    const auto llavero = plataforma::credenciales::del_sistema();
+    return entorno_para_lanzar(plataforma::entorno_actual(), llavero.get());
+}
+
+plataforma::Entorno entorno_para_lanzar(const plataforma::Entorno& propio, Llavero* llavero) {
+    plataforma::Entorno entorno = propio;
+    std::map<std::string, std::string, std::less<>> claves;
+    for (const auto& [nombre, fila] : SECRETOS()) {
+        std::string clave = leer_secreto(nombre, llavero);
+        if (!clave.empty()) {
+            poner(entorno, fila.variable, clave);
+            claves.emplace(nombre, std::move(clave));
+        }
+    }
+    const Ajustes ajustes = leer();
+    const std::string elegido = texto_de(ajustes, PROVEEDOR_IA);
+    if (elegido.empty()) {
+        return entorno;
+    }
+    poner(entorno, "VENDRASIL_IA", elegido);
+    const Proveedor* fila = proveedor(elegido);
+    if (fila != nullptr && fila->clave) {
+        if (const auto it = claves.find(elegido); it != claves.end()) {
+            poner(entorno, "VENDRASIL_IA_CLAVE", it->second);
+        }
+    }
+    std::string url = texto_de(ajustes, IA_URL);
+    std::string modelo = texto_de(ajustes, IA_MODELO);
+    if (url.empty() && fila != nullptr) {
+        url = fila->url;
+    }
+    if (modelo.empty() && fila != nullptr) {
+        modelo = fila->modelo;
+    }
+    if (!url.empty()) {
+        poner(entorno, "VENDRASIL_IA_URL", url);
+    }
+    if (!modelo.empty()) {
+        poner(entorno, "VENDRASIL_IA_MODELO", modelo);
+    }
+    if (fila != nullptr && fila->local) {
+        poner(entorno, "VENDRASIL_IA_LOCAL", "1");
+    }
+    return entorno;
+}
+
+std::vector<fs::path> archivos_viejos() {
+    fs::path raiz;
+    try {
+        raiz = carpeta().parent_path();
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::vector<fs::path> archivos;
+    recorrer(raiz, [&archivos](const fs::directory_entry& entrada) {
+        std::error_code error;
+        if (igual_sin_mayusculas(entrada.path().filename().string(), NOMBRE_VIEJO) &&
+            entrada.is_regular_file(error) && !entrada.is_symlink(error)) {
+            archivos.push_back(entrada.path());
+        }
+    });
+    // Folder by folder without letter case; two paths that differ only in case keep the order
+    // of their bytes, so the result never depends on the order of the listing.
+    std::vector<std::pair<std::vector<std::u32string>, fs::path>> ordenados;
+    ordenados.reserve(archivos.size());
+    for (auto& ruta : archivos) {
+        ordenados.emplace_back(plegada(ruta), std::move(ruta));
+    }
+    std::sort(ordenados.begin(), ordenados.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        return a.second.native() < b.second.native();
+    });
+    archivos.clear();
+    for (auto& [clave, ruta] : ordenados) {
+        archivos.push_back(std::move(ruta));
+    }
+    return archivos;
+}
+
+std::map<std::string, std::string> importar_lo_viejo() {
+    const auto llavero = plataforma::credenciales::del_sistema();
+    return importar_lo_viejo(llavero.get());
+}
+
+std::map<std::string, std::string> importar_lo_viejo(Llavero* llavero) {
+    std::map<std::string, std::string, std::less<>> por_variable;
+    for (const auto& [nombre, fila] : SECRETOS()) {
+        por_variable.emplace(fila.variable, nombre);
+    }
+    std::map<std::string, std::string> importados;
+    for (const auto& ruta : archivos_viejos()) {
+        const auto datos = objeto_viejo(ruta);
+        if (!datos) {
+            continue;
+        }
+        for (const auto& [miembro, valor] : datos->items()) {
+            const auto it = por_variable.find(
+                texto::como_qstring(texto::recortado(miembro)).toUpper().toStdString());
+            if (it == por_variable.end() || !valor.is_string() ||
+                texto::recortado(valor.get<std::string>()).empty()) {
+                continue;
+            }
+            const std::string& nombre = it->second;
+            if (!hay_secreto(nombre, llavero) &&
+                guardar_secreto(nombre, valor.get<std::string>(), llavero)) {
+                importados.emplace(nombre, ruta.string());
+            }
+        }
+    }
+    return importados;
+}
+
+}  // namespace hub::nucleo::ajustes

@@ -1,0 +1,239 @@
+#include "plataforma/credenciales.h"
+
+#include <libsecret/secret.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "plataforma/error_windows.h"
+
+namespace plataforma::credenciales {
+namespace {
+
+constexpr const char* OBJETIVO = "objetivo";
+constexpr const char* USUARIO = "usuario";
+constexpr const char* COMENTARIO = "comentario";
+constexpr int PARAMETRO_INCORRECTO = 87;  // ERROR_INVALID_PARAMETER
+
+// The schema of the items this store writes: the target, the user name and the comment as
+// attributes; the schema's name is matched too, so items of other programs are never touched.
+const SecretSchema* esquema() {
+    static const SecretSchema unico = [] {
+        SecretSchema s{};
+        s.name = "com.vendrasil.CredencialGenerica";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {OBJETIVO, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {USUARIO, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {COMENTARIO, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &unico;
+}
+
+struct LiberarError {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+struct LiberarObjeto {
+    void operator()(gpointer o) const { g_object_unref(o); }
+};
+struct LiberarTabla {
+    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+};
+struct LiberarValor {
+    void operator()(SecretValue* v) const { secret_value_unref(v); }
+};
+struct LiberarItems {
+    void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
+};
+using Cancelable = std::unique_ptr<GCancellable, LiberarObjeto>;
+using Tabla = std::unique_ptr<GHashTable, LiberarTabla>;
+using Valor = std::unique_ptr<SecretValue, LiberarValor>;
+using Items = std::unique_ptr<GList, LiberarItems>;
+
+// Cancels an operation once its time is up, unless the operation ended first.
+class Vigilante {
+  public:
+    Vigilante(GCancellable* cancelable, std::chrono::milliseconds plazo)
+        : hilo_([this, cancelable, plazo] {
+              std::unique_lock cerrojo(mutex_);
+              if (!terminado_.wait_for(cerrojo, plazo, [this] { return listo_; })) {
+                  g_cancellable_cancel(cancelable);
+              }
+          }) {}
+    ~Vigilante() {
+        {
+            const std::scoped_lock cerrojo(mutex_);
+            listo_ = true;
+        }
+        terminado_.notify_all();
+        hilo_.join();
+    }
+    Vigilante(const Vigilante&) = delete;
+    Vigilante& operator=(const Vigilante&) = delete;
+    Vigilante(Vigilante&&) = delete;
+    Vigilante& operator=(Vigilante&&) = delete;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable terminado_;
+    bool listo_ = false;
+    std::thread hilo_;
+};
+
+// A text handed to D-Bus must be UTF-8, or the library refuses it with a critical warning.
+std::string utf8_o_fallar(std::string_view texto, const char* que) {
+    if (g_utf8_validate(texto.data(), static_cast<gssize>(texto.size()), nullptr) == FALSE) {
+        throw ErrorWindows(
+            PARAMETRO_INCORRECTO,
+            std::string("el almacén de credenciales no acepta ") + que + " que no sea UTF-8");
+    }
+    return std::string(texto);
+}
+
+Tabla atributos(const std::vector<std::pair<const char*, const std::string*>>& pares) {
+    Tabla tabla(g_hash_table_new(g_str_hash, g_str_equal));
+    for (const auto& [nombre, valor] : pares) {
+        g_hash_table_insert(tabla.get(), const_cast<char*>(nombre),
+                            const_cast<char*>(valor->c_str()));
+    }
+    return tabla;
+}
+
+std::string atributo(SecretItem* item, const char* nombre) {
+    const Tabla tabla(secret_item_get_attributes(item));
+    const auto* valor = static_cast<const char*>(g_hash_table_lookup(tabla.get(), nombre));
+    return valor != nullptr ? valor : "";
+}
+
+class AlmacenSecretService final : public Almacen {
+  public:
+    explicit AlmacenSecretService(OpcionesDelSistema opciones) : plazo_(opciones.plazo) {}
+
+  private:
+    template <typename Operacion>
+    auto con_plazo(Operacion&& operacion) {
+        if (rendido_) {
+            throw ErrorWindows(TIEMPO_AGOTADO, "el almacén de credenciales no respondió a tiempo");
+        }
+        const Cancelable cancelable(g_cancellable_new());
+        GError* crudo = nullptr;
+        auto resultado = [&] {
+            const Vigilante vigilante(cancelable.get(), plazo_);
+            return operacion(cancelable.get(), &crudo);
+        }();
+        if (crudo != nullptr) {
+            const std::unique_ptr<GError, LiberarError> error(crudo);
+            fallar(*error);
+        }
+        return resultado;
+    }
+
+    [[noreturn]] void fallar(const GError& error) {
+        if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
+            rendido_ = true;
+            throw ErrorWindows(TIEMPO_AGOTADO, "el almacén de credenciales no respondió a tiempo");
+        }
+        const bool sin_servicio =
+            error.domain == G_DBUS_ERROR || error.domain == G_IO_ERROR ||
+            g_error_matches(&error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) != FALSE;
+        throw ErrorWindows(sin_servicio ? SIN_ALMACEN : FALLO_DEL_ALMACEN,
+                           std::string("no se pudo usar el almacén de credenciales: ") +
+                               (error.message != nullptr ? error.message : ""));
+    }
+
+  public:
+    std::optional<Credencial> leer(std::string_view objetivo) override {
+        const std::string clave = utf8_o_fallar(objetivo, "un destino");
+        const Items items(buscar(clave, SECRET_SEARCH_LOAD_SECRETS));
+        SecretItem* elegido = mas_reciente(items.get());
+        if (elegido == nullptr) {
+            return std::nullopt;
+        }
+        const Valor valor(secret_item_get_secret(elegido));
+        if (!valor) {
+            throw ErrorWindows(FALLO_DEL_ALMACEN,
+                               "el llavero está cerrado y no entrega la credencial");
+        }
+        gsize largo = 0;
+        const gchar* bytes = secret_value_get(valor.get(), &largo);
+        return Credencial{.usuario = atributo(elegido, USUARIO),
+                          .blob = std::string(bytes, largo),
+                          .comentario = atributo(elegido, COMENTARIO)};
+    }
+
+    // The new item goes in first and the other items of the target go afterwards: a failure in
+    // between leaves the old entry or both, never none.
+    void escribir(std::string_view objetivo, const Credencial& credencial) override {
+        const std::string clave = utf8_o_fallar(objetivo, "un destino");
+        const std::string usuario = utf8_o_fallar(credencial.usuario, "un usuario");
+        const std::string comentario = utf8_o_fallar(credencial.comentario, "un comentario");
+        const Tabla tabla =
+            atributos({{OBJETIVO, &clave}, {USUARIO, &usuario}, {COMENTARIO, &comentario}});
+        const Valor valor(secret_value_new(credencial.blob.data(),
+                                           static_cast<gssize>(credencial.blob.size()),
+                                           "application/octet-stream"));
+        con_plazo([&](GCancellable* cancelable, GError** error) {
+            return secret_password_storev_binary_sync(esquema(), tabla.get(),
+                                                      SECRET_COLLECTION_DEFAULT, clave.c_str(),
+                                                      valor.get(), cancelable, error);
+        });
+        const Items items(buscar(clave, SECRET_SEARCH_NONE));
+        for (GList* nodo = items.get(); nodo != nullptr; nodo = nodo->next) {
+            auto* item = static_cast<SecretItem*>(nodo->data);
+            if (atributo(item, USUARIO) != usuario || atributo(item, COMENTARIO) != comentario) {
+                con_plazo([&](GCancellable* cancelable, GError** error) {
+                    return secret_item_delete_sync(item, cancelable, error);
+                });
+            }
+        }
+    }
+
+    bool borrar(std::string_view objetivo) override {
+        const std::string clave = utf8_o_fallar(objetivo, "un destino");
+        const Tabla tabla = atributos({{OBJETIVO, &clave}});
+        return con_plazo([&](GCancellable* cancelable, GError** error) {
+                   return secret_password_clearv_sync(esquema(), tabla.get(), cancelable, error);
+               }) != FALSE;
+    }
+
+  private:
+    GList* buscar(const std::string& clave, SecretSearchFlags carga) {
+        const Tabla tabla = atributos({{OBJETIVO, &clave}});
+        return con_plazo([&](GCancellable* cancelable, GError** error) {
+            return secret_service_search_sync(
+                nullptr, esquema(), tabla.get(),
+                static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | carga), cancelable, error);
+        });
+    }
+
+    // Another program may have left two items under one target; the newest one stands.
+    static SecretItem* mas_reciente(GList* items) {
+        SecretItem* elegido = nullptr;
+        for (GList* nodo = items; nodo != nullptr; nodo = nodo->next) {
+            auto* item = static_cast<SecretItem*>(nodo->data);
+            if (elegido == nullptr ||
+                secret_item_get_modified(item) > secret_item_get_modified(elegido)) {
+                elegido = item;
+            }
+        }
+        return elegido;
+    }
+
+    std::chrono::milliseconds plazo_;
+    bool rendido_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Almacen> del_sistema(OpcionesDelSistema opciones) {
+    return std::make_unique<AlmacenSecretService>(opciones);
+}
+
+}  // namespace plataforma::credenciales
