@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "hub/nucleo/ajustes.h"
 #include "hub/nucleo/instalado.h"
 #include "plataforma/error_windows.h"
 #include "plataforma/registro.h"
@@ -30,10 +31,6 @@ std::string no_arranco(const std::exception& causa) {
 bool es_archivo(const fs::path& ruta) {
     std::error_code codigo;
     return fs::is_regular_file(ruta, codigo);
-}
-
-plataforma::Entorno entorno_de_los_ajustes() {
-    return plataforma::entorno_actual();
 }
 
 int correr_desprendido(const std::vector<std::string>& orden, const Arranque& arranque) {
@@ -71,9 +68,10 @@ int abrir_este(const std::optional<fs::path>& ejecutable, const OpcionesAbrir& o
         throw NoSePudoAbrir(sin_ejecutable(*ejecutable));
     }
     const Correr& correr = opciones.correr ? opciones.correr : Correr(correr_desprendido);
-    Arranque arranque{.carpeta = ejecutable->parent_path(),
-                      .entorno = opciones.entorno ? *opciones.entorno : entorno_de_los_ajustes(),
-                      .banderas = detalle::sin_heredar_consola()};
+    Arranque arranque{
+        .carpeta = ejecutable->parent_path(),
+        .entorno = opciones.entorno ? *opciones.entorno : nucleo::ajustes::entorno_para_lanzar(),
+        .banderas = detalle::sin_heredar_consola()};
     std::vector<std::string> orden{ejecutable->string()};
     orden.insert(orden.end(), opciones.argumentos.begin(), opciones.argumentos.end());
     try {
