@@ -8,7 +8,9 @@
 //       certificate on port N when given (a build configured for a fixed update port), else on any
 //       free port. It prints one
 //       line per port, "valido N", "ca_ajena N" and "otro_nombre N", and writes the valid port
-//       alone to ARCHIVO once it listens. /manifiesto answers the current text of ARCHIVO.
+//       alone to ARCHIVO once it listens. /manifiesto answers the current text of ARCHIVO, or,
+//       with --falla-manifiesto FALLA, what the file FALLA says at that moment: "atasco" stalls,
+//       "500" answers that status, anything else the text.
 #include <signal.h>
 
 #include <algorithm>
@@ -39,7 +41,8 @@ constexpr long VIDA_POR_OMISION = 600;
 int uso() {
     std::cerr << "uso: servidor-https-prueba --crear-ca CARPETA\n"
                  "     servidor-https-prueba --ca CARPETA [--archivos CARPETA] "
-                 "[--manifiesto ARCHIVO] [--puerto N] [--puerto-en ARCHIVO] [--vida SEGUNDOS]\n";
+                 "[--manifiesto ARCHIVO] [--falla-manifiesto ARCHIVO] [--puerto N] "
+                 "[--puerto-en ARCHIVO] [--vida SEGUNDOS]\n";
     return 2;
 }
 
@@ -90,6 +93,16 @@ int servir(const std::map<std::string, std::string>& opciones) {
     if (const auto it = opciones.find("--manifiesto"); it != opciones.end()) {
         ajustes.manifiesto = [ruta = it->second] { return leer(ruta); };
     }
+    if (const auto it = opciones.find("--falla-manifiesto"); it != opciones.end()) {
+        ajustes.modo_del_manifiesto = [ruta = it->second] {
+            const std::string falla = leer(ruta);
+            if (falla.starts_with("atasco")) {
+                return servidor_https_prueba::Manifiesto::atasco;
+            }
+            return falla.starts_with("500") ? servidor_https_prueba::Manifiesto::error_500
+                                            : servidor_https_prueba::Manifiesto::texto;
+        };
+    }
     // Signals are taken by this thread alone, before the server starts its own.
     sigset_t senales;
     sigemptyset(&senales);
@@ -116,8 +129,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         opciones[argv[i]] = argv[i + 1];
     }
-    const std::set<std::string> conocidas{"--crear-ca",  "--ca",   "--archivos", "--manifiesto",
-                                          "--puerto-en", "--vida", "--puerto"};
+    const std::set<std::string> conocidas{
+        "--crear-ca",         "--ca",        "--archivos", "--manifiesto",
+        "--falla-manifiesto", "--puerto-en", "--vida",     "--puerto"};
     if (argc % 2 == 0 || std::any_of(opciones.begin(), opciones.end(), [&](const auto& opcion) {
             return !conocidas.contains(opcion.first);
         })) {

@@ -181,6 +181,16 @@ class Atencion {
             return enviar_archivo(ruta.substr(std::string_view("/archivos/").size()));
         }
         if (ruta == "/manifiesto") {
+            const auto modo =
+                opciones_.modo_del_manifiesto ? opciones_.modo_del_manifiesto() : Manifiesto::texto;
+            if (modo == Manifiesto::error_500) {
+                return enviar(cabecera(500, 0));
+            }
+            if (modo == Manifiesto::atasco) {
+                enviar(cabecera(200, Servidor::BYTES_ANUNCIADOS));
+                esperar_a_que_se_vaya();
+                return false;
+            }
             const auto texto = opciones_.manifiesto ? opciones_.manifiesto() : std::string();
             return enviar(cabecera(200, texto.size(), "Content-Type: application/json\r\n")) &&
                    enviar(texto);
@@ -430,7 +440,9 @@ Servidor::Servidor(const Autoridad& autoridad, Opciones opciones)
                                                autoridad.emitir({"otro.example"})};
     for (std::size_t i = 0; i < identidades.size(); ++i) {
         auto& escucha = estado_->escuchas.at(i);
-        escucha.contexto = contexto_de(identidades.at(i));
+        const std::size_t identidad =
+            i == 0 ? static_cast<std::size_t>(estado_->opciones.certificado_del_puerto) : i;
+        escucha.contexto = contexto_de(identidades.at(identidad));
         escucha.puerto = i == 0 ? estado_->opciones.puerto : 0;
         escucha.fd = escuchar_en_loopback(escucha.puerto);
     }

@@ -13,7 +13,7 @@
 // A small HTTPS server for tests, on 127.0.0.1 only. It answers one GET per connection and has
 // routes for the faults a download must survive:
 //   /archivos/NOMBRE   the file NOMBRE of the served folder (no sub-folders)
-//   /manifiesto        the manifest text
+//   /manifiesto        the manifest text, or the fault chosen for it (stall, status 500)
 //   /estado/N          an empty answer with the HTTP status N (404, 500...)
 //   /atasco            headers announcing a body, then silence until the client leaves
 //   /corte             half the announced body, then the connection drops without a TLS close
@@ -33,13 +33,22 @@ namespace servidor_https_prueba {
 // Which certificate a port presents.
 enum class Certificado { valido, ca_ajena, otro_nombre };
 
+// What /manifiesto does at a request: answer the manifest text, stall after its headers until the
+// client leaves, or answer the status 500.
+enum class Manifiesto { texto, atasco, error_500 };
+
 struct Opciones {
     // The folder served under /archivos/; none serves nothing there.
     std::filesystem::path archivos{};
     // The body of /manifiesto, asked at every request.
     std::function<std::string()> manifiesto{};
+    // What /manifiesto does, asked at every request; empty answers the text.
+    std::function<Manifiesto()> modo_del_manifiesto{};
     // The port of the valid certificate; 0 takes any free one (the other two always do).
     std::uint16_t puerto = 0;
+    // The certificate that port presents in truth: a foreign authority's plays, on the address a
+    // client was built for, a server that is not the maker's.
+    Certificado certificado_del_puerto = Certificado::valido;
     // How long the server lives at most.
     std::chrono::seconds vida{300};
 };

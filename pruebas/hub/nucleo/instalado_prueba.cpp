@@ -115,11 +115,16 @@ TEST_F(Instalado, UnaPorHerramientaEnElOrdenDelCatalogo) {
 }
 
 TEST_F(Instalado, ElDiagnosticoCuentaCadaEntradaDeLaCasa) {
-    const pruebas::VariableTemporal usuario("USERNAME", "agrimensora");
+    // Unset, USERNAME and APPDATA are answered by their counterparts here, so the report says
+    // under which profile the hub runs.
+    const pruebas::VariableTemporal usuario("USERNAME", std::nullopt);
+    const pruebas::VariableTemporal usuario_aqui("USER", "agrimensora");
     const pruebas::VariableTemporal appdata("APPDATA", std::nullopt);
+    const pruebas::VariableTemporal datos("XDG_DATA_HOME", "/datos/de/ella");
     const auto informe = instalado::diagnostico(registro_);
     EXPECT_EQ(instalado::como_json(informe).dump(),
-              R"({"plataforma":"linux","congelado":true,"usuario":"agrimensora","APPDATA":"",)"
+              R"({"plataforma":"linux","congelado":true,"usuario":"agrimensora",)"
+              R"("APPDATA":"/datos/de/ella",)"
               R"("ramas":[{"rama":"HKEY_CURRENT_USER","abierta":true,"entradas":9,)"
               R"("de_la_casa":7,"error":""},{"rama":"HKEY_LOCAL_MACHINE","abierta":true,)"
               R"("entradas":2,"de_la_casa":2,"error":""}]})");

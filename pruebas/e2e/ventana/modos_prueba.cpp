@@ -1,0 +1,257 @@
+// The hub's command-line modes, run as the process a support technician or a script starts.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+
+#include "pruebas/apoyo/conductor.h"
+#include "pruebas/e2e/ventana/apoyo_hub_e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pruebas::hub_e2e::Banco;
+using servidor_https_prueba::Certificado;
+using servidor_https_prueba::Manifiesto;
+
+bool vacia(const fs::path& carpeta) {
+    return !fs::exists(carpeta) || fs::is_empty(carpeta);
+}
+
+TEST(ModoDiagnostico, SinPantallaEscribeElInformeExactoYLoGuarda) {
+    Banco banco;
+    banco.instalar("brelo", "Brelo", "2.1.0");
+    banco.instalar("quima", "Quima", "3.0.2");
+    auto entorno = banco.entorno();
+    entorno["USERNAME"] = "Agrimensora Núñez";
+    const auto fin = banco.hub({"--diagnostico"}, entorno);
+    EXPECT_EQ(fin.codigo, 0) << fin.errores;
+
+    const std::string cacert = (fs::path(VENDRASIL_HUB_E2E).parent_path() / "cacert.pem").string();
+    const std::string esperado =
+        "{\r\n"
+        "  \"plataforma\": \"linux\",\r\n"
+        "  \"congelado\": true,\r\n"
+        "  \"usuario\": \"Agrimensora Núñez\",\r\n"
+        "  \"APPDATA\": \"" +
+        (banco.casa() / "datos").string() +
+        "\",\r\n"
+        "  \"ramas\": [\r\n"
+        "    {\r\n"
+        "      \"rama\": \"HKEY_CURRENT_USER\",\r\n"
+        "      \"abierta\": true,\r\n"
+        "      \"entradas\": 2,\r\n"
+        "      \"de_la_casa\": 2,\r\n"
+        "      \"error\": \"\"\r\n"
+        "    },\r\n"
+        "    {\r\n"
+        "      \"rama\": \"HKEY_LOCAL_MACHINE\",\r\n"
+        "      \"abierta\": false,\r\n"
+        "      \"entradas\": 0,\r\n"
+        "      \"de_la_casa\": 0,\r\n"
+        "      \"error\": \"NoEncontrado: HKEY_LOCAL_MACHINE: El sistema no puede encontrar el "
+        "archivo especificado.\"\r\n"
+        "    }\r\n"
+        "  ],\r\n"
+        "  \"instaladas\": [\r\n"
+        "    \"brelo\",\r\n"
+        "    \"quima\"\r\n"
+        "  ],\r\n"
+        "  \"red\": {\r\n"
+        "    \"certifi\": true,\r\n"
+        "    \"raices\": 1,\r\n"
+        "    \"archivo\": \"" +
+        cacert +
+        "\"\r\n"
+        "  }\r\n"
+        "}";
+    const auto archivo = banco.hub_datos() / "diagnostico_hub.txt";
+    EXPECT_EQ(pruebas::leer_archivo(archivo), esperado + "\r\n");
+    EXPECT_EQ(fin.salida, esperado + "\n\nGuardado en:\n" + archivo.string() + "\n");
+}
+
+TEST(ModoDiagnostico, UnaCarpetaQueNoSePuedeCrearNoImpideElInforme) {
+    Banco banco;
+    pruebas::escribir_archivo(banco.casa() / "ocupado", "x");
+    auto entorno = banco.entorno();
+    entorno["APPDATA"] = (banco.casa() / "ocupado").string();
+    const auto fin = banco.hub({"--diagnostico"}, entorno);
+    EXPECT_EQ(fin.codigo, 0);
+    const auto corte = fin.salida.find("\n}\n\n(no se pudo guardar el archivo: ");
+    ASSERT_NE(corte, std::string::npos) << fin.salida;
+    EXPECT_TRUE(fin.salida.ends_with(")\n"));
+    EXPECT_EQ(fin.salida.find("Guardado en:"), std::string::npos);
+}
+
+class ModoInstalar : public testing::Test {
+  protected:
+    Banco banco_;
+};
+
+TEST_F(ModoInstalar, SinClaveNoPreguntaANadie) {
+    banco_.servir();
+    const auto fin = banco_.hub({"--instalar"});
+    EXPECT_EQ(fin.codigo, 2);
+    EXPECT_EQ(fin.salida, "falta la clave: --instalar miravol\n");
+    EXPECT_EQ(banco_.pedidos(), 0);
+}
+
+TEST_F(ModoInstalar, InstalaLoQueElRegistroConfirma) {
+    banco_.servir();
+    banco_.publicar({Banco::entrada("miravol", "1.4.0", "miravol-correcto.exe"),
+                     Banco::entrada("brelo", "2.1.0", "brelo-correcto.exe")});
+    const auto fin = banco_.hub({"--instalar", "miravol"});
+    EXPECT_EQ(fin.codigo, 0) << fin.errores;
+    EXPECT_EQ(fin.salida, "instalando miravol 1.4.0 desde " +
+                              Banco::url("/archivos/miravol-correcto.exe") +
+                              "\n  instalada la 1.4.0\n  versión pedida: 1.4.0\n"
+                              "  versión en el registro: 1.4.0\n");
+    EXPECT_TRUE(vacia(banco_.casa() / "temp"));
+}
+
+TEST_F(ModoInstalar, UnHashQueNoCoincideNoDejaNada) {
+    banco_.servir();
+    banco_.publicar(
+        {Banco::entrada("miravol", "1.4.0", "miravol-correcto.exe", std::string(64, 'a'))});
+    const auto fin = banco_.hub({"--instalar", "miravol"});
+    EXPECT_EQ(fin.codigo, 1);
+    const std::string primera =
+        "instalando miravol 1.4.0 desde " + Banco::url("/archivos/miravol-correcto.exe") + "\n";
+    ASSERT_TRUE(fin.salida.starts_with(primera)) << fin.salida;
+    EXPECT_TRUE(fin.salida.substr(primera.size())
+                    .starts_with("NO se instaló: lo que se bajó no es lo que el manifiesto dice: "
+                                 "se esperaba aaaaaaaaaaaaaaaa… y llegó "))
+        << fin.salida;
+    EXPECT_TRUE(vacia(banco_.casa() / "temp"));
+    EXPECT_FALSE(fs::exists(banco_.casa() / "datos" / "Programs"));
+}
+
+TEST_F(ModoInstalar, LasRespuestasQueNoInstalanNada) {
+    struct Caso {
+        const char* nombre;
+        std::function<void()> preparar;
+        std::string clave;
+        std::string salida;  // the whole output, or its start when it ends with "*"
+    };
+    const auto otro = herramientas::firmante::Firmante::con_clave_nueva();
+    const std::vector<Caso> casos{
+        {"firmado con otra clave",
+         [&] {
+             banco_.publicar({Banco::entrada("miravol", "1.4.0", "miravol-correcto.exe")}, otro);
+         },
+         "miravol",
+         "no se pudo leer el manifiesto: la firma no es de Vendrasil: alguien publicó ese "
+         "manifiesto sin la clave privada, o lo cambiaron después de firmarlo\n"},
+        {"clave en mayúsculas",
+         [&] {
+             banco_.publicar({Banco::entrada("miravol", "1.4.0", "miravol-correcto.exe"),
+                              Banco::entrada("brelo", "2.1.0", "brelo-correcto.exe"),
+                              Banco::entrada("brelo", "2.2.0", "brelo-correcto.exe")});
+         },
+         "MIRAVOL", "el manifiesto no publica «MIRAVOL». Publica: brelo, brelo, miravol\n"},
+        {"un manifiesto que no publica nada", [&] { banco_.publicar({}); }, "miravol",
+         "el manifiesto no publica «miravol». Publica: \n"},
+        {"error 500", [&] { banco_.fallar(Manifiesto::error_500); }, "miravol",
+         "no se pudo leer el manifiesto: *"},
+        {"un cuerpo mayor que el tope",
+         [&] {
+             banco_.fallar(Manifiesto::texto);
+             banco_.servir_texto(std::string(8U * 1024 * 1024 + 10, ' '));
+         },
+         "miravol", "no se pudo leer el manifiesto: el manifiesto es demasiado grande: *"},
+    };
+    banco_.servir();
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        caso.preparar();
+        const auto fin = banco_.hub({"--instalar", caso.clave});
+        EXPECT_EQ(fin.codigo, 1) << fin.errores;
+        if (caso.salida.ends_with('*')) {
+            EXPECT_TRUE(fin.salida.starts_with(caso.salida.substr(0, caso.salida.size() - 1)))
+                << fin.salida;
+            EXPECT_EQ(std::count(fin.salida.begin(), fin.salida.end(), '\n'), 1);
+        } else {
+            EXPECT_EQ(fin.salida, caso.salida);
+        }
+    }
+}
+
+TEST_F(ModoInstalar, ServidorAjenoOCaido) {
+    {
+        banco_.servir(Certificado::ca_ajena);
+        banco_.publicar({Banco::entrada("miravol", "1.4.0", "miravol-correcto.exe")});
+        const auto fin = banco_.hub({"--instalar", "miravol"});
+        EXPECT_EQ(fin.codigo, 1);
+        EXPECT_TRUE(fin.salida.starts_with("no se pudo leer el manifiesto: ")) << fin.salida;
+        EXPECT_EQ(banco_.pedidos(), 0);
+    }
+    Banco caido;
+    const auto fin = caido.hub({"--instalar", "miravol"});
+    EXPECT_EQ(fin.codigo, 1);
+    EXPECT_TRUE(fin.salida.starts_with("no se pudo leer el manifiesto: ")) << fin.salida;
+}
+
+// The picture mode needs a display; the picture is looked at, not kept.
+class ModoFoto : public testing::Test {
+  protected:
+    QImage foto(const std::string& nombre) {
+        const auto fin = banco_.hub_con_pantalla({"--foto", nombre});
+        EXPECT_EQ(fin.codigo, 0) << fin.errores;
+        return QImage(QString::fromStdString((banco_.casa() / nombre).string()));
+    }
+    Banco banco_;
+};
+
+TEST_F(ModoFoto, LaVentanaConDosHerramientas) {
+    banco_.instalar("brelo", "Brelo", "2.1.0");
+    banco_.instalar("quima", "Quima", "3.0.2");
+    const QImage imagen = foto("hub.png");
+    ASSERT_FALSE(imagen.isNull());
+    EXPECT_EQ(imagen.width(), 1060);
+    EXPECT_EQ(imagen.height(), 740);
+    // The header band is the accent colour; the figure of the installed tools draws in it too.
+    EXPECT_GT(pruebas::pixeles_de_color(imagen, QRect(0, 0, 1060, 20), QColor("#006666")),
+              1060 * 18);
+    EXPECT_GT(pruebas::pixeles_de_color(imagen, QRect(24, 96, 60, 40), QColor("#006666"), 40), 10);
+    // No notice: the line under the figures is the window's background.
+    const auto bitacora = pruebas::leer_archivo(banco_.hub_datos() / "hub.log");
+    EXPECT_NE(bitacora.find("lectura 1: 2 instaladas (brelo, quima)"), std::string::npos);
+    EXPECT_EQ(bitacora.find("cero persistente"), std::string::npos);
+}
+
+TEST_F(ModoFoto, SinHerramientasReintentaYExplica) {
+    const QImage imagen = foto("cero.png");
+    ASSERT_FALSE(imagen.isNull());
+    const auto bitacora = pruebas::leer_archivo(banco_.hub_datos() / "hub.log");
+    EXPECT_NE(bitacora.find("lectura 2: 0 instaladas (ninguna)"), std::string::npos);
+    EXPECT_NE(bitacora.find("cero persistente · "), std::string::npos);
+    EXPECT_TRUE(fs::exists(banco_.hub_datos() / "diagnostico_hub.txt"));
+    // The notice's band in the warning tone, left of its text, under the figures.
+    int filas_con_banda = 0;
+    for (int y = 150; y < 260; ++y) {
+        const QColor color = imagen.pixelColor(25, y);
+        filas_con_banda += color.red() > color.blue() + 60 ? 1 : 0;
+    }
+    EXPECT_GT(filas_con_banda, 20);
+}
+
+TEST_F(ModoFoto, UnaFotoQueNoSePuedeGuardarEsUnFallo) {
+    // "--foto --diagnostico": the picture goes to a file of that name, which names no image
+    // format, so nothing can be saved.
+    banco_.instalar("brelo", "Brelo", "2.1.0");
+    const auto fin = banco_.hub_con_pantalla({"--foto", "--diagnostico"});
+    EXPECT_EQ(fin.codigo, 1);
+    EXPECT_NE(fin.errores.find("No se pudo guardar la foto en --diagnostico"), std::string::npos)
+        << fin.errores;
+    EXPECT_FALSE(fs::exists(banco_.hub_datos() / "diagnostico_hub.txt"));
+}
+
+TEST(ModoVentana, SinPantallaLoDiceYSale) {
+    const Banco banco;
+    const auto fin = banco.hub({});
+    EXPECT_EQ(fin.codigo, 1);
+    EXPECT_TRUE(fin.errores.starts_with("No hay una pantalla en este equipo")) << fin.errores;
+}
+
+}  // namespace
