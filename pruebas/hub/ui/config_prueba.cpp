@@ -11,8 +11,11 @@
 #include "hub/nucleo/ajustes.h"
 #include "hub/nucleo/llavero.h"
 #include "hub/ui/config.h"
+#include "hub/ui/ventana.h"
 #include "plataforma/credenciales_en_memoria.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/apoyo/conductor.h"
+#include "pruebas/hub/ui/apoyo_ventana.h"
 #include "pruebas/vendrasil_ui/apoyo_widgets.h"
 #include "vendrasil_ui/escala.h"
 
@@ -346,6 +349,33 @@ TEST_F(Dialogo, ImportarTraeLasClavesViejasSinPisarLasGuardadas) {
     otro->_importar();
     EXPECT_EQ(otro->_aviso->texto()->text(),
               "No se encontró ninguna clave en archivos anteriores.");
+}
+
+TEST_F(Dialogo, LaVentanaYElDialogoSeVistenALaLetraElegidaYLaVentanaSeEnsancha) {
+    const pruebas::EquipoDePrueba equipo;
+    hub::ui::ventana::VentanaHub ventana;
+    ventana._relector->stop();
+    ventana.show();
+    const int ancho = ventana.width();
+    const double letra = ventana._version->font().pointSizeF();
+    double letra_del_dialogo = 0;
+    double antes_en_el_dialogo = 0;
+    const pruebas::Conductor conductor([&](QWidget* modal) {
+        auto* dialogo = qobject_cast<Configuracion*>(modal);
+        ASSERT_NE(dialogo, nullptr);
+        antes_en_el_dialogo = dialogo->_letra->font().pointSizeF();
+        dialogo->_letra->setCurrentText("Muy grande");
+        dialogo->_guardar_boton->click();
+        letra_del_dialogo = dialogo->_letra->font().pointSizeF();
+    });
+    ventana._configurar();
+    ASSERT_TRUE(conductor.respondio());
+    EXPECT_EQ(vendrasil_ui::escala::factor(), 2.0);
+    EXPECT_GT(letra_del_dialogo, 1.8 * antes_en_el_dialogo) << "the open dialog re-dressed at once";
+    EXPECT_GT(ventana._version->font().pointSizeF(), 1.8 * letra);
+    EXPECT_GE(ventana.width(), ventana.minimumSizeHint().width())
+        << "the bottom band's buttons keep their letters";
+    EXPECT_GT(ventana.width(), ancho);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "plataforma/procesos.h"
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/apoyo/conductor.h"
+#include "pruebas/hub/ui/apoyo_ventana.h"
 
 namespace {
 
@@ -54,31 +56,13 @@ TEST(DesdeArchivo, ElNombreDelArchivoSugiereLaHerramienta) {
     EXPECT_EQ(hub::ui::desde_archivo::nombre_de("otra"), "otra");
 }
 
-// Runs `responder` on the next modal widget, from the event loop the modal runs.
-void al_abrirse(std::function<void(QWidget*)> responder) {
-    auto* reloj = new QTimer(qApp);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, responder = std::move(responder)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            reloj->stop();
-            reloj->deleteLater();
-            responder(modal);
-        }
-    });
-    reloj->start(0);
-}
-
 bool esperar(const std::function<bool()>& condicion) {
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!condicion() && reloj.elapsed() < 30000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return condicion();
+    return pruebas::esperar_a(condicion, std::chrono::seconds(30));
 }
 
 class InstalarYAbrir : public testing::Test {
   protected:
-    void SetUp() override { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    InstalarYAbrir() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
 
     void TearDown() override {
         ventana_->_relector->stop();
@@ -96,7 +80,7 @@ class InstalarYAbrir : public testing::Test {
         fs::create_directories(carpeta);
         pruebas::escribir_archivo(carpeta / (clave + ".exe"), guion);
         fs::permissions(carpeta / (clave + ".exe"), fs::perms::owner_all);
-        reg::RegistroEnArchivos(carpeta_ / "registro")
+        reg::RegistroEnArchivos(equipo_.registro_ruta())
             .poner_valores(
                 reg::Raiz::usuario_actual,
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + clave + "_is1",
@@ -108,8 +92,7 @@ class InstalarYAbrir : public testing::Test {
     }
 
     pruebas::CarpetaTemporal carpeta_;
-    pruebas::VariableTemporal registro_{"VENDRASIL_REGISTRO", (carpeta_ / "registro").string()};
-    pruebas::VariableTemporal appdata_{"APPDATA", (carpeta_ / "AppData").string()};
+    pruebas::EquipoDePrueba equipo_;
     pruebas::VariableTemporal lanzador_{plataforma::VARIABLE_LANZADOR, VENDRASIL_INNO_SIMULADO};
     std::unique_ptr<VentanaHub> ventana_ = std::make_unique<VentanaHub>();
 };
@@ -119,7 +102,7 @@ TEST_F(InstalarYAbrir, UnaHerramientaQueYaNoEstaDaLaAdvertenciaYNoTocaElAviso) {
     QString titulo;
     QString texto;
     Qt::TextFormat formato = Qt::AutoText;
-    al_abrirse([&](QWidget* modal) {
+    const pruebas::Conductor conductor([&](QWidget* modal) {
         auto* caja = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(caja, nullptr);
         titulo = caja->windowTitle();
@@ -136,8 +119,10 @@ TEST_F(InstalarYAbrir, UnaHerramientaQueYaNoEstaDaLaAdvertenciaYNoTocaElAviso) {
               "instalarlo desde el hub.");
     EXPECT_EQ(formato, Qt::PlainText);
     EXPECT_EQ(aviso(), "Todo está al día.");
-    EXPECT_THAT(hub::nucleo::bitacora::ultimas(1),
-                HasSubstr("AVISO no se pudo abrir quima: Ese programa no está instalado"));
+    EXPECT_EQ(equipo_.bitacora().back(),
+              "no se pudo abrir quima: Ese programa no está instalado en este equipo, o se quitó "
+              "desde Windows. Vuelva a instalarlo desde el hub.");
+    EXPECT_THAT(hub::nucleo::bitacora::ultimas(1), HasSubstr(" AVISO "));
 }
 
 TEST_F(InstalarYAbrir, AbrirLoAnotaYLoDiceAunqueLaHerramientaFalleDespues) {
@@ -146,7 +131,7 @@ TEST_F(InstalarYAbrir, AbrirLoAnotaYLoDiceAunqueLaHerramientaFalleDespues) {
         registrar("quima", "#!/bin/sh\npwd > '" + informe.string() + "'\nexit 3\n");
     ventana_->abrir_programa("quima");
     EXPECT_EQ(aviso(), "Abriendo Quima…");
-    EXPECT_THAT(hub::nucleo::bitacora::ultimas(1), EndsWith("INFO  abre quima"));
+    EXPECT_EQ(equipo_.bitacora().back(), "abre quima");
     EXPECT_TRUE(esperar([&] { return fs::exists(informe) && fs::file_size(informe) > 0; }));
     EXPECT_EQ(pruebas::leer_archivo(informe), carpeta.string() + "\n");
 }
@@ -155,7 +140,7 @@ TEST_F(InstalarYAbrir, ElArchivoElegidoDesdeUnaTarjetaNoPreguntaQueHerramientaEs
     const fs::path archivo = carpeta_ / "Mis descargas/instalador de quimá.EXE";
     fs::create_directories(archivo.parent_path());
     fs::copy_file(fs::path(VENDRASIL_INSTALADORES_DE_PRUEBA) / "quima-correcto.exe", archivo);
-    al_abrirse([&](QWidget* modal) {
+    const pruebas::Conductor conductor([&](QWidget* modal) {
         auto* dialogo = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialogo, nullptr);
         EXPECT_EQ(dialogo->windowTitle(), "Instalador de Vendrasil");
@@ -171,8 +156,8 @@ TEST_F(InstalarYAbrir, ElArchivoElegidoDesdeUnaTarjetaNoPreguntaQueHerramientaEs
     ASSERT_TRUE(esperar([&] { return ventana_->_hilos.empty(); }));
     EXPECT_EQ(aviso(), "Quima instalada (3.0.2).");
     EXPECT_TRUE(ventana_->_tarjetas.at("quima")->instalada()) << "the catalogue was read again";
-    EXPECT_THAT(hub::nucleo::bitacora::ultimas(0),
-                HasSubstr("INFO  instalación desde archivo (quima): "));
+    EXPECT_THAT(equipo_.bitacora(),
+                testing::Contains(testing::StartsWith("instalación desde archivo (quima): ")));
 }
 
 TEST_F(InstalarYAbrir, DesdeLaBandaSePreguntaConLaHerramientaAdivinada) {
@@ -184,7 +169,7 @@ TEST_F(InstalarYAbrir, DesdeLaBandaSePreguntaConLaHerramientaAdivinada) {
         std::optional<std::string> clave;
     } casos[] = {{true, nullptr, "quima"}, {true, "Miravol", "miravol"}, {false, nullptr, {}}};
     for (const auto& caso : casos) {
-        al_abrirse([&](QWidget* modal) {
+        const pruebas::Conductor conductor([&](QWidget* modal) {
             auto* pregunta = qobject_cast<QInputDialog*>(modal);
             ASSERT_NE(pregunta, nullptr);
             EXPECT_EQ(pregunta->windowTitle(), "Vendrasil");
@@ -205,10 +190,11 @@ TEST_F(InstalarYAbrir, SinClaveSeEligeElArchivoYLuegoLaHerramienta) {
     const fs::path archivo = carpeta_ / "setup.exe";
     pruebas::escribir_archivo(archivo, "MZ");
     bool preguntado = false;
-    al_abrirse([&](QWidget* modal) {
+    std::optional<pruebas::Conductor> conductor;
+    conductor.emplace([&](QWidget* modal) {
         auto* dialogo = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialogo, nullptr);
-        al_abrirse([&](QWidget* segundo) {
+        pruebas::responder_a_la_siguiente([&](QWidget* segundo) {
             auto* pregunta = qobject_cast<QInputDialog*>(segundo);
             ASSERT_NE(pregunta, nullptr);
             preguntado = true;
@@ -223,7 +209,8 @@ TEST_F(InstalarYAbrir, SinClaveSeEligeElArchivoYLuegoLaHerramienta) {
     EXPECT_EQ(aviso(), "(oculto)") << "a cancelled question installs nothing";
     EXPECT_TRUE(ventana_->_hilos.empty());
 
-    al_abrirse([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    conductor.reset();
+    conductor.emplace([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     ventana_->_instalar_desde_archivo();
     EXPECT_EQ(aviso(), "(oculto)");
 }
