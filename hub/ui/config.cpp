@@ -19,7 +19,7 @@ using vendrasil_ui::widgets::Boton;
 using vendrasil_ui::widgets::CampoTexto;
 using vendrasil_ui::widgets::etiqueta;
 
-const QString AYUDA = QStringLiteral("ayuda");
+constexpr const char* AYUDA = "ayuda";
 
 QString texto_guardado(const ajustes::Ajustes& guardados, std::string_view clave) {
     return como_qstring(ajustes::texto_de(guardados, clave));
@@ -44,7 +44,7 @@ std::string etiqueta_del_secreto(const std::string& nombre) {
 QVBoxLayout* bloque(const QString& titulo, QWidget* lista) {
     auto* caja = new QVBoxLayout;
     caja->setSpacing(2);
-    caja->addWidget(etiqueta(titulo, AYUDA));
+    caja->addWidget(etiqueta(titulo, QString::fromLatin1(AYUDA)));
     caja->addWidget(lista);
     return caja;
 }
@@ -183,7 +183,7 @@ Configuracion::Configuracion(QWidget* padre, OpcionesConfiguracion opciones)
       _guardar_boton(nullptr) {
     cuerpo()->addWidget(etiqueta(QStringLiteral("Estos ajustes valen para todas las herramientas "
                                                 "de Vendrasil. Se ponen una vez, aquí."),
-                                 AYUDA));
+                                 QString::fromLatin1(AYUDA)));
     _construir_bloques(ajustes::leer());
     _aviso->hide();
     cuerpo()->addWidget(_aviso);

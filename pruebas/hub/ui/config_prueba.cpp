@@ -28,18 +28,18 @@ using config::Configuracion;
 using plataforma::credenciales::AlmacenEnMemoria;
 using plataforma::credenciales::Operacion;
 
-const QString GUARDADA = "•••• configurada — escriba para reemplazar";
-const QString YA_HAY =
+constexpr const char* GUARDADA = "•••• configurada — escriba para reemplazar";
+constexpr const char* YA_HAY =
     "Ya hay una clave guardada de este proveedor. Déjelo vacío para conservarla.";
-const QString CIFRADA = "Se guarda cifrada en el Administrador de credenciales de Windows.";
-const QString NORMAL = "Déjelo vacío para usar la dirección normal de este proveedor.";
-const QString LOCAL =
+constexpr const char* CIFRADA = "Se guarda cifrada en el Administrador de credenciales de Windows.";
+constexpr const char* NORMAL = "Déjelo vacío para usar la dirección normal de este proveedor.";
+constexpr const char* LOCAL =
     "Su IA corre en esta computadora y no sale nada a internet. Déjelo vacío si la instaló "
     "donde viene por omisión; escriba la dirección si la tiene en otra máquina de la oficina.";
-const QString PROTOCOLO =
+constexpr const char* PROTOCOLO =
     "La dirección de su servicio, que tiene que entender el protocolo de OpenAI. Casi todos lo "
     "entienden.";
-const QString OMISION = "Déjelo vacío para usar el que viene por omisión.";
+constexpr const char* OMISION = "Déjelo vacío para usar el que viene por omisión.";
 
 TEST(Configuracion, CadaProveedorMuestraLoQueNecesita) {
     const struct {

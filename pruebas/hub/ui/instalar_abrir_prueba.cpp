@@ -76,7 +76,7 @@ class InstalarYAbrir : public testing::Test {
 
     // Registers `clave` as installed in a folder holding one program, a shell script.
     fs::path registrar(const std::string& clave, const std::string& guion) const {
-        const fs::path carpeta = carpeta_ / "Programas" / clave;
+        fs::path carpeta = carpeta_ / "Programas" / clave;
         fs::create_directories(carpeta);
         pruebas::escribir_archivo(carpeta / (clave + ".exe"), guion);
         fs::permissions(carpeta / (clave + ".exe"), fs::perms::owner_all);
