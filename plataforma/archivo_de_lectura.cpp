@@ -24,6 +24,12 @@ std::vector<std::byte> Fuente::copia(std::uint64_t desde, std::size_t cuantos) c
     return bytes;
 }
 
+std::string Fuente::todo() const {
+    std::string bytes(static_cast<std::size_t>(tamano()), '\0');
+    leer(0, std::as_writable_bytes(std::span(bytes)));
+    return bytes;
+}
+
 void BytesEnMemoria::leer(std::uint64_t desde, std::span<std::byte> destino) const {
     const auto origen = bytes_.subspan(desde, destino.size());
     std::copy(origen.begin(), origen.end(), destino.begin());

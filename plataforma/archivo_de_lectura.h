@@ -27,6 +27,9 @@ class Fuente {
 
     // A copy of the `cuantos` bytes from `desde` on; the range lies within tamano().
     [[nodiscard]] std::vector<std::byte> copia(std::uint64_t desde, std::size_t cuantos) const;
+
+    // Every byte, as a text of bytes.
+    [[nodiscard]] std::string todo() const;
 };
 
 class BytesEnMemoria final : public Fuente {

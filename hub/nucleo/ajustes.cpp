@@ -1,6 +1,10 @@
 #include "hub/nucleo/ajustes.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include "plataforma/archivo_de_lectura.h"
@@ -36,22 +40,35 @@ fs::path raiz() {
     }
 }
 
-std::string contenido_del_archivo() {
-    const plataforma::ArchivoDeLectura archivo(detalle::archivo());
-    const auto bytes = archivo.copia(0, static_cast<std::size_t>(archivo.tamano()));
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+// The shortest digits that read back as the same number, in fixed notation; a whole number keeps
+// ".0". An infinity or NaN has no JSON form: a file holding one would not read, and every setting
+// would silently fall back to its default.
+std::string decimal(double numero) {
+    if (!std::isfinite(numero)) {
+        throw std::domain_error("un ajuste no finito no tiene forma en el archivo");
+    }
+    std::array<char, 400> memoria{};
+    const auto fin = std::to_chars(memoria.data(), memoria.data() + memoria.size(), numero,
+                                   std::chars_format::fixed)
+                         .ptr;
+    std::string texto(memoria.data(), fin);
+    if (texto.find('.') == std::string::npos) {
+        texto += ".0";
+    }
+    return texto;
 }
 
 // A value as the file writes it: a scalar in its JSON form, a list or an object (only a
 // hand-edited file holds one) spread over lines with one more level of indent.
-void escribir_valor(const Valor& valor, int nivel, std::string& salida) {
+void escribir_valor(const Valor& valor, std::size_t nivel, std::string& salida) {
     if (!valor.is_structured() || valor.empty()) {
-        salida += valor.is_array()    ? "[]"
-                  : valor.is_object() ? "{}"
-                                      : vendrasil_comun::sobre::serializar(valor);
+        salida += valor.is_array()          ? "[]"
+                  : valor.is_object()       ? "{}"
+                  : valor.is_number_float() ? decimal(valor.get<double>())
+                                            : vendrasil_comun::sobre::serializar(valor);
         return;
     }
-    const std::string sangria(static_cast<std::size_t>(2 * (nivel + 1)), ' ');
+    const std::string sangria(2 * (nivel + 1), ' ');
     salida += valor.is_array() ? '[' : '{';
     bool primero = true;
     for (auto it = valor.begin(); it != valor.end(); ++it) {
@@ -66,7 +83,7 @@ void escribir_valor(const Valor& valor, int nivel, std::string& salida) {
         primero = false;
     }
     salida += FIN_DE_LINEA;
-    salida.append(static_cast<std::size_t>(2 * nivel), ' ');
+    salida.append(2 * nivel, ' ');
     salida += valor.is_array() ? ']' : '}';
 }
 
@@ -90,7 +107,7 @@ fs::path carpeta() {
 Ajustes leer() {
     Ajustes ajustes(POR_OMISION().begin(), POR_OMISION().end());
     try {
-        const std::string texto = contenido_del_archivo();
+        const std::string texto = plataforma::ArchivoDeLectura(detalle::archivo()).todo();
         // The JSON library would skip a byte-order mark; the file as the hub writes it has none.
         if (!vendrasil_comun::utf8::es_valido(texto) || texto.starts_with("\xEF\xBB\xBF")) {
             return ajustes;
@@ -125,11 +142,17 @@ bool escribir_varias(const Ajustes& cambios) {
     for (const auto& [clave, valor] : cambios) {
         ajustes.insert_or_assign(clave, valor);
     }
-    const std::string texto = detalle::serializar(ajustes);
     try {
+        const std::string texto = detalle::serializar(ajustes);
         plataforma::escribir_atomico(detalle::archivo(), texto);
         return true;
     } catch (const std::system_error&) {
+        return false;
+    } catch (const std::domain_error&) {
+        // A value the file cannot hold (a non-finite number): refused before anything is touched.
+        return false;
+    } catch (const vendrasil_comun::sobre::SinFormaCanonica&) {
+        // A text that is not UTF-8: refused likewise.
         return false;
     }
 }

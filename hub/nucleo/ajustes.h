@@ -59,7 +59,8 @@ class AjusteDesconocido : public vendrasil_comun::Error {
 [[nodiscard]] Ajustes leer();
 
 // Replaces the file with the stored settings overlaid with `cambios`, in one step: true when the
-// new file is in place, false when the file system refused (the old file then stays whole).
+// new file is in place, false when the file system refused or a value has no form in the file (a
+// number that is not finite, a text that is not UTF-8); the old file then stays whole.
 // AjusteDesconocido, before anything is touched, for a key outside the table.
 bool escribir_varias(const Ajustes& cambios);
 bool escribir(std::string_view clave, Valor valor);

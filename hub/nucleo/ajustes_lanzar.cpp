@@ -1,5 +1,3 @@
-#include <QList>
-#include <QString>
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -10,6 +8,7 @@
 #include "hub/nucleo/texto.h"
 #include "plataforma/archivo_de_lectura.h"
 #include "plataforma/procesos.h"
+#include "plataforma/registro.h"
 #include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::ajustes {
@@ -19,13 +18,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view NOMBRE_VIEJO = "ia.json";
 
+// Names equal without regard to letter case, as Windows compares file and variable names.
 bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
-    const auto minuscula = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return minuscula(x) == minuscula(y);
-           });
+    return plataforma::registro::detalle::plegar(a) == plataforma::registro::detalle::plegar(b);
 }
 
 // Sets the variable, replacing an inherited one whose name differs only in letter case, as the
@@ -61,11 +56,10 @@ void recorrer(const fs::path& raiz, const std::function<void(const fs::directory
 }
 
 // The path's folder names folded for comparing without letter case.
-std::vector<std::u32string> plegada(const fs::path& ruta) {
-    std::vector<std::u32string> partes;
+std::vector<std::string> plegada(const fs::path& ruta) {
+    std::vector<std::string> partes;
     for (const auto& parte : ruta) {
-        const auto u32 = texto::como_qstring(parte.string()).toCaseFolded().toUcs4();
-        partes.emplace_back(u32.begin(), u32.end());
+        partes.push_back(plataforma::registro::detalle::plegar(parte.string()));
     }
     return partes;
 }
@@ -77,8 +71,7 @@ std::optional<std::string> contenido_viejo(const fs::path& ruta) {
         if (archivo.tamano() > TOPE_IA_JSON_BYTES) {
             return std::nullopt;
         }
-        const auto bytes = archivo.copia(0, static_cast<std::size_t>(archivo.tamano()));
-        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return archivo.todo();
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -167,7 +160,7 @@ std::vector<fs::path> archivos_viejos() {
     });
     // Folder by folder without letter case; two paths that differ only in case keep the order
     // of their bytes, so the result never depends on the order of the listing.
-    std::vector<std::pair<std::vector<std::u32string>, fs::path>> ordenados;
+    std::vector<std::pair<std::vector<std::string>, fs::path>> ordenados;
     ordenados.reserve(archivos.size());
     for (auto& ruta : archivos) {
         ordenados.emplace_back(plegada(ruta), std::move(ruta));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -56,6 +57,9 @@ class SinPrivilegios {
   public:
     SinPrivilegios() : antes_(::setfsuid(::geteuid() == 0 ? 65534 : ::geteuid())) {}
     ~SinPrivilegios() { ::setfsuid(static_cast<uid_t>(antes_)); }
+    // Whether the file system now treats this thread as an ordinary user (a container may deny
+    // root the change).
+    [[nodiscard]] static bool vigente() { return ::setfsuid(static_cast<uid_t>(-1)) != 0; }
     SinPrivilegios(const SinPrivilegios&) = delete;
     SinPrivilegios& operator=(const SinPrivilegios&) = delete;
 
@@ -97,19 +101,42 @@ TEST_F(Ajustes_, EscribeLosBytesExactosDelFormato) {
 
 TEST_F(Ajustes_, NumerosEnSuTipoYEnLaFormaMasCortaQueSeReleeIgual) {
     const std::pair<Valor, std::string> casos[] = {
-        {1.0, "1.0"},       {2.5, "2.5"},
-        {1.1, "1.1"},       {0.1 + 0.2, "0.30000000000000004"},
-        {100.0, "100.0"},   {-0.5, "-0.5"},
-        {2, "2"},           {-3, "-3"},
-        {1e16, "1e+16"},    {1e-5, "1e-05"},
-        {0.0001, "0.0001"}, {"1.5", "\"1.5\""},
-        {nullptr, "null"},  {"a\tb", "\"a\\tb\""},
+        {1.0, "1.0"},
+        {2.5, "2.5"},
+        {1.1, "1.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {100.0, "100.0"},
+        {-0.5, "-0.5"},
+        {-0.0, "-0.0"},
+        {1e16, "10000000000000000.0"},
+        {1e-5, "0.00001"},
+        {2, "2"},
+        {-3, "-3"},
+        {18446744073709551615U, "18446744073709551615"},
+        {"1.5", "\"1.5\""},
+        {nullptr, "null"},
+        {"a\tb\u007f", "\"a\\tb\u007f\""},
     };
     for (const auto& [valor, texto] : casos) {
         ASSERT_TRUE(ajustes::escribir("tamano_de_letra", valor));
         const std::string esperado = "\"tamano_de_letra\": " + texto + "\r\n}";
         EXPECT_TRUE(bytes().ends_with(esperado)) << texto << " -> " << bytes();
         EXPECT_EQ(ajustes::leer().at("tamano_de_letra"), valor) << texto;
+    }
+}
+
+// A value the file cannot hold would make the whole file unreadable, and every setting would
+// fall back to its default: it is refused before anything is touched.
+TEST_F(Ajustes_, UnValorSinFormaEnElArchivoSeRechaza) {
+    ASSERT_TRUE(ajustes::escribir("ia_modelo", "antes"));
+    const std::string antes = bytes();
+    const Valor casos[] = {
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        Valor::array({1.0, -std::numeric_limits<double>::infinity()}), "no es UTF-8 \xC3"};
+    for (const auto& valor : casos) {
+        EXPECT_FALSE(ajustes::escribir("tamano_de_letra", valor)) << valor.dump();
+        EXPECT_EQ(bytes(), antes);
+        EXPECT_TRUE(restos().empty());
     }
 }
 
@@ -177,6 +204,10 @@ TEST_F(Ajustes_, EscrituraRechazadaDaFalsoYDejaElArchivoAnterior) {
     fs::permissions(archivo().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     {
         const SinPrivilegios sin_privilegios;
+        if (!SinPrivilegios::vigente()) {
+            fs::permissions(archivo().parent_path(), fs::perms::owner_all);
+            GTEST_SKIP() << "este administrador no puede actuar como otro usuario";
+        }
         EXPECT_FALSE(ajustes::escribir("ia_modelo", "despues"));
     }
     fs::permissions(archivo().parent_path(), fs::perms::owner_all);

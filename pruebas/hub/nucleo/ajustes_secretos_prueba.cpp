@@ -18,8 +18,8 @@ using plataforma::credenciales::Credencial;
 using plataforma::credenciales::Operacion;
 using Entradas = AlmacenEnMemoria::Entradas;
 
-const std::string PROPIO = "Vendrasil - anthropic";
-const std::string COPIA = "anthropic@Vendrasil - anthropic";
+constexpr const char* PROPIO = "Vendrasil - anthropic";
+constexpr const char* COPIA = "anthropic@Vendrasil - anthropic";
 
 std::string utf16(std::string_view texto) {
     return *llavero::detalle::a_blob(texto);
