@@ -447,49 +447,6 @@ class Lector {
 
 // ---- Canonical writing -------------------------------------------------------------------------
 
-void escribir_cadena(std::string_view texto, std::string& salida) {
-    if (!utf8::es_valido(texto)) {
-        throw SinFormaCanonica("un texto no es UTF-8 válido y no tiene forma canónica");
-    }
-    static constexpr char HEX[] = "0123456789abcdef";
-    salida += '"';
-    for (const char c : texto) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                salida += "\\\"";
-                break;
-            case '\\':
-                salida += "\\\\";
-                break;
-            case '\b':
-                salida += "\\b";
-                break;
-            case '\f':
-                salida += "\\f";
-                break;
-            case '\n':
-                salida += "\\n";
-                break;
-            case '\r':
-                salida += "\\r";
-                break;
-            case '\t':
-                salida += "\\t";
-                break;
-            default:
-                if (byte < 0x20) {
-                    salida += "\\u00";
-                    salida += HEX[byte >> 4U];
-                    salida += HEX[byte & 0xFU];
-                } else {
-                    salida += c;
-                }
-        }
-    }
-    salida += '"';
-}
-
 void escribir_doble(double x, std::string& salida) {
     if (std::isnan(x)) {
         salida += "NaN";
@@ -666,6 +623,49 @@ int valor_base64(char c) {
 }
 
 }  // namespace
+
+void escribir_cadena(std::string_view texto, std::string& salida) {
+    if (!utf8::es_valido(texto)) {
+        throw SinFormaCanonica("un texto no es UTF-8 válido y no tiene forma canónica");
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    salida += '"';
+    for (const char c : texto) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                salida += "\\\"";
+                break;
+            case '\\':
+                salida += "\\\\";
+                break;
+            case '\b':
+                salida += "\\b";
+                break;
+            case '\f':
+                salida += "\\f";
+                break;
+            case '\n':
+                salida += "\\n";
+                break;
+            case '\r':
+                salida += "\\r";
+                break;
+            case '\t':
+                salida += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    salida += "\\u00";
+                    salida += HEX[byte >> 4U];
+                    salida += HEX[byte & 0xFU];
+                } else {
+                    salida += c;
+                }
+        }
+    }
+    salida += '"';
+}
 
 json leer_json(std::string_view texto) {
     if (texto.starts_with("\xEF\xBB\xBF")) {

@@ -58,6 +58,10 @@ class SinFormaCanonica : public Error {
 // when there are none.
 [[nodiscard]] std::string serializar(const nlohmann::json& datos);
 
+// Appends `texto` as a JSON string: the standard escapes (other control characters as \u00XX),
+// every other character as it is. `SinFormaCanonica` when the text is not well-formed UTF-8.
+void escribir_cadena(std::string_view texto, std::string& salida);
+
 // Whether `firma_b64` is the Ed25519 signature of `serializar(datos)` made with the private half
 // of `clave_publica_b64`. Every failure (undecodable texts, a key that is not 32 bytes, data
 // without canonical form, a wrong signature) answers false; nothing is raised.

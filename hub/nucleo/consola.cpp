@@ -69,6 +69,7 @@ int _instalar(const std::string& clave, std::ostream& salida) {
                                  [&](const auto& publicada) { return publicada.clave == clave; });
     if (it == publicadas.end()) {
         std::vector<std::string> claves;
+        claves.reserve(publicadas.size());
         for (const auto& publicada : publicadas) {
             claves.push_back(publicada.clave);
         }

@@ -1,10 +1,9 @@
 #include "hub/nucleo/diagnostico.h"
 
-#include <cstdio>
-
 #include "hub/nucleo/bitacora.h"
 #include "plataforma/entorno.h"
 #include "plataforma/escritura_atomica.h"
+#include "vendrasil_comun/sobre.h"
 #include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::diagnostico {
@@ -13,42 +12,11 @@ namespace {
 
 constexpr const char* FIN = "\r\n";
 
+// Ill-formed UTF-8 (an environment value in another encoding) is mended, never refused.
 std::string cadena(const std::string& texto) {
-    std::string salida = "\"";
-    for (const char c : vendrasil_comun::utf8::reparado(texto)) {
-        switch (c) {
-            case '"':
-                salida += "\\\"";
-                break;
-            case '\\':
-                salida += "\\\\";
-                break;
-            case '\b':
-                salida += "\\b";
-                break;
-            case '\f':
-                salida += "\\f";
-                break;
-            case '\n':
-                salida += "\\n";
-                break;
-            case '\r':
-                salida += "\\r";
-                break;
-            case '\t':
-                salida += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                    salida += escape;
-                } else {
-                    salida += c;
-                }
-        }
-    }
-    return salida + "\"";
+    std::string salida;
+    vendrasil_comun::sobre::escribir_cadena(vendrasil_comun::utf8::reparado(texto), salida);
+    return salida;
 }
 
 void escribir(const nlohmann::ordered_json& valor, int nivel, std::string& salida) {
@@ -105,7 +73,7 @@ std::filesystem::path carpeta() {
 std::filesystem::path guardar(const nlohmann::ordered_json& informe) {
     const auto donde = carpeta();
     std::filesystem::create_directories(donde);
-    const auto archivo = donde / ARCHIVO;
+    auto archivo = donde / ARCHIVO;
     plataforma::escribir_atomico(archivo, como_texto(informe) + FIN);
     return archivo;
 }

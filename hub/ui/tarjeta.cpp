@@ -42,6 +42,8 @@ TarjetaApp::TarjetaApp(const Aplicacion& app, const std::optional<Instalada>& pu
     textos_->setSpacing(2);
     textos_->addWidget(etiqueta(como_qstring(app.nombre), QStringLiteral("seccion"), this));
     textos_->addWidget(etiqueta(como_qstring(app.que_hace), QStringLiteral("ayuda"), this));
+    // The version comes from the registry: shown as the characters it holds.
+    _pie->setTextFormat(Qt::PlainText);
     textos_->addWidget(_pie);
     // Release notes come from outside: shown as the characters they are.
     _novedades->setTextFormat(Qt::PlainText);

@@ -37,7 +37,8 @@ Instaladas VentanaHub::_leer_instaladas() {
 
 void VentanaHub::_pintar_catalogo() {
     const Instaladas encontradas = _leer_instaladas();
-    auto* contenido = new QWidget;
+    // Built where it will live: a styled tree that is reparented is polished all over again.
+    auto* contenido = new QWidget(_lista->viewport());
     auto* columna = new QVBoxLayout(contenido);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(vendrasil_ui::escala::Espacio::MD);

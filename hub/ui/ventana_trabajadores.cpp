@@ -40,7 +40,11 @@ bool _no_es_falta_de_conexion(const std::exception_ptr& e) {
 
 namespace detalle {
 
-Trabajo::Trabajo(Funcion funcion, QObject* padre) : QThread(padre), _funcion(std::move(funcion)) {}
+Trabajo::Trabajo(Funcion funcion, QObject* padre) : QThread(padre), _funcion(std::move(funcion)) {
+    // The values of both signals cross threads in queued calls.
+    qRegisterMetaType<std::any>();
+    qRegisterMetaType<std::exception_ptr>();
+}
 
 void Trabajo::run() {
     // Nothing may leave a thread's entry: every error is logged here, on this thread, and handed

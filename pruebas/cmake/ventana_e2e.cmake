@@ -8,7 +8,8 @@
 #
 # What the next fragments and tests use:
 #   target Vendrasil_APP_e2e       bin/e2e-hub/Vendrasil_APP, the hub with test settings
-#   hub_ui_e2e, hub_nucleo_e2e     the libraries with test settings, for in-process tests
+#   hub_ui_e2e, hub_nucleo_e2e     the libraries with test settings, for in-process tests; a
+#   firmante_e2e                   program links these and never the ordinary builds of them
 #   VENDRASIL_E2E_HUB              the folder bin/e2e-hub
 #   VENDRASIL_PUERTO_HUB_E2E       the port of the manifest; every test that serves it holds the
 #                                  resource lock puerto_hub_e2e
@@ -62,6 +63,12 @@ paquete_e2e(vendrasil_ui vendrasil_ui
     DEPENDE vendrasil_marca vendrasil_comun_e2e Qt6::Widgets Qt6::Gui)
 paquete_e2e(hub_ui hub/ui DEPENDE hub_nucleo_e2e vendrasil_ui_e2e)
 
+# The manifest signer over the same foundation, so that no test program links both builds of it.
+add_library(firmante_e2e STATIC ${CMAKE_SOURCE_DIR}/herramientas/firmar-manifiesto/firmante.cpp)
+target_include_directories(firmante_e2e PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(firmante_e2e PRIVATE ${VENDRASIL_AVISOS})
+target_link_libraries(firmante_e2e PUBLIC vendrasil_comun_e2e)
+
 add_executable(Vendrasil_APP_e2e ${CMAKE_SOURCE_DIR}/hub/Vendrasil_APP.cpp)
 target_compile_options(Vendrasil_APP_e2e PRIVATE ${VENDRASIL_AVISOS})
 target_link_libraries(Vendrasil_APP_e2e PRIVATE hub_ui_e2e)
@@ -96,7 +103,7 @@ add_executable(pruebas_ventana_e2e ${fuentes_ventana_e2e}
                                    ${CMAKE_SOURCE_DIR}/pruebas/apoyo/main_ui.cpp)
 target_compile_options(pruebas_ventana_e2e PRIVATE ${VENDRASIL_AVISOS})
 target_link_libraries(pruebas_ventana_e2e PRIVATE hub_ui_e2e pruebas_apoyo servidor_https_prueba
-                                                  firmante Qt6::Widgets)
+                                                  firmante_e2e Qt6::Widgets)
 set_target_properties(pruebas_ventana_e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VENDRASIL_E2E_HUB})
 add_dependencies(pruebas_ventana_e2e Vendrasil_APP_e2e entorno_hub_e2e instaladores_de_prueba
                  inno-simulado claves_de_prueba)

@@ -58,7 +58,7 @@ plataforma::Entorno Banco::entorno() const {
 }
 
 plataforma::Terminado Banco::hub(const std::vector<std::string>& argumentos,
-                                 std::optional<plataforma::Entorno> entorno) const {
+                                 const std::optional<plataforma::Entorno>& entorno) const {
     std::vector<std::string> orden{VENDRASIL_HUB_E2E};
     orden.insert(orden.end(), argumentos.begin(), argumentos.end());
     return plataforma::ejecutar(orden, {.limite = std::chrono::seconds(60),

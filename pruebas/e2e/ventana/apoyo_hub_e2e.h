@@ -76,8 +76,9 @@ class Banco {
     [[nodiscard]] plataforma::Entorno entorno() const;
 
     // Runs the hub with these arguments (its path comes first by itself).
-    [[nodiscard]] plataforma::Terminado hub(const std::vector<std::string>& argumentos,
-                                            std::optional<plataforma::Entorno> entorno = {}) const;
+    [[nodiscard]] plataforma::Terminado hub(
+        const std::vector<std::string>& argumentos,
+        const std::optional<plataforma::Entorno>& entorno = {}) const;
 
     // The same under xvfb-run, with a display.
     [[nodiscard]] plataforma::Terminado hub_con_pantalla(

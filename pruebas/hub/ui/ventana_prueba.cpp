@@ -46,21 +46,22 @@ class Ventana : public testing::Test {
 TEST_F(Ventana, SeConstruyeConSuMarcoYUnaLecturaDelRegistro) {
     equipo_.instalar("brelo", "Brelo", "2.1.0");
     equipo_.instalar("quima", "Quima", "");
+    equipo_.instalar("velma", "Velma", "<b>4</b>");
     const auto ventana = abrir();
 
     const auto bitacora = equipo_.bitacora();
     ASSERT_GE(bitacora.size(), 2U);
     EXPECT_EQ(bitacora[0], "hub " + std::string(hub::VERSION) + " abre");
-    EXPECT_EQ(bitacora[1], "lectura 1: 2 instaladas (brelo, quima)");
+    EXPECT_EQ(bitacora[1], "lectura 1: 3 instaladas (brelo, quima, velma)");
 
     EXPECT_EQ(ventana->_version->text().toStdString(),
               "Vendrasil · hub " + std::string(hub::VERSION));
     EXPECT_FALSE(ventana->_aviso->isVisible());
     EXPECT_FALSE(ventana->_boton_todas->isVisible());
     EXPECT_FALSE(ventana->_boton_hub->isVisible());
-    EXPECT_EQ(ventana->_c_instaladas->valor()->text(), "2");
+    EXPECT_EQ(ventana->_c_instaladas->valor()->text(), "3");
     EXPECT_EQ(ventana->_c_novedades->valor()->text(), "—");
-    EXPECT_EQ(ventana->_ultima_cuenta, 2);
+    EXPECT_EQ(ventana->_ultima_cuenta, 3);
     EXPECT_EQ(ventana->_relector->interval(), hub::ui::ventana::RELECTURA_MS);
     EXPECT_EQ(ventana->_ciclo_red->timerType(), Qt::PreciseTimer);
 
@@ -72,8 +73,12 @@ TEST_F(Ventana, SeConstruyeConSuMarcoYUnaLecturaDelRegistro) {
     EXPECT_EQ(ventana->_tarjetas.at("quima")->pie()->text(), "Instalada · versión ");
     EXPECT_EQ(ventana->_tarjetas.at("brelo")->boton_accion()->text(), "Abrir");
     EXPECT_EQ(ventana->_tarjetas.at("tesmo")->pie()->text(), "Gratuita · no instalada");
-    EXPECT_EQ(ventana->_tarjetas.at("velma")->pie()->text(), "No instalada");
-    EXPECT_EQ(ventana->_tarjetas.at("velma")->boton_accion()->text(), "Instalar");
+    EXPECT_EQ(ventana->_tarjetas.at("dunio")->pie()->text(), "No instalada");
+    EXPECT_EQ(ventana->_tarjetas.at("dunio")->boton_accion()->text(), "Instalar");
+    // A registry value is shown as the characters it holds.
+    EXPECT_EQ(ventana->_tarjetas.at("velma")->pie()->text(), "Instalada · versión <b>4</b>");
+    EXPECT_EQ(ventana->_tarjetas.at("velma")->pie()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(ventana->_tarjetas.at("velma")->novedades()->textFormat(), Qt::PlainText);
 }
 
 TEST_F(Ventana, CadaAvisoReemplazaAlAnteriorYLaLineaQuedaALaVista) {
