@@ -74,36 +74,13 @@ std::optional<std::string> VentanaHub::_preguntar_cual(const QString& ruta) {
 
 void VentanaHub::instalar_archivo(const std::string& clave, const QString& ruta) {
     const QString nombre = nombre_de(clave);
-    const QPointer<VentanaHub> ventana(this);
-    const auto listo = [ventana, clave, nombre](const std::any& valor) {
-        const auto& resultado = std::any_cast<const instalador::Resultado&>(valor);
-        bitacora::anotar("instalación desde archivo (" + clave + "): " + resultado.detalle);
-        if (!ventana) {
-            return;
-        }
-        if (resultado.instalado) {
-            ventana->_informar(nombre + QStringLiteral(" instalada (") +
-                                   como_qstring(resultado.version_final.value_or("")) +
-                                   QStringLiteral(")."),
-                               QStringLiteral("exito"));
-            ventana->releer_catalogo();
-        } else {
-            ventana->_informar(como_qstring(resultado.detalle), QStringLiteral("aviso"));
-        }
-    };
     const std::filesystem::path archivo(QFile::encodeName(ruta).toStdString());
-    const bool empezado = _en_hilo(
-        [clave, archivo] { return std::any(instalador::poner_desde_archivo(clave, archivo)); },
-        listo,
-        {.mensaje_fallo = QStringLiteral("No se pudo instalar ") + nombre + QStringLiteral("."),
-         .claves = clave});
-    if (!empezado) {
-        _informar(nombre + QStringLiteral(" ya se está instalando."), QStringLiteral("aviso"));
-        return;
-    }
-    _informar(QStringLiteral("Instalando ") + nombre + QStringLiteral(" desde ") + ruta +
-                  QStringLiteral("…"),
-              QStringLiteral("info"));
+    detalle::instalar_en_hilo(
+        this, clave, nombre,
+        [clave, archivo] { return instalador::poner_desde_archivo(clave, archivo); },
+        QStringLiteral("Instalando ") + nombre + QStringLiteral(" desde ") + ruta +
+            QStringLiteral("…"),
+        "instalación desde archivo (");
 }
 
 void VentanaHub::abrir_programa(const std::string& clave) {
@@ -126,4 +103,37 @@ void VentanaHub::abrir_programa(const std::string& clave) {
               QStringLiteral("info"));
 }
 
+namespace detalle {
+
+void instalar_en_hilo(const QPointer<VentanaHub>& ventana, const std::string& clave,
+                      const QString& nombre, Instalar instalar, const QString& inicio,
+                      const std::string& linea) {
+    if (!ventana) {
+        return;
+    }
+    const auto listo = [ventana, clave, nombre, linea](const std::any& valor) {
+        const auto& resultado = std::any_cast<const instalador::Resultado&>(valor);
+        bitacora::anotar(linea + clave + "): " + resultado.detalle);
+        if (!ventana) {
+            return;
+        }
+        if (resultado.instalado) {
+            ventana->_informar(nombre + QStringLiteral(" instalada (") +
+                                   como_qstring(resultado.version_final.value_or("")) +
+                                   QStringLiteral(")."),
+                               QStringLiteral("exito"));
+            ventana->releer_catalogo();
+        } else {
+            ventana->_informar(como_qstring(resultado.detalle), QStringLiteral("aviso"));
+        }
+    };
+    const bool empezado = ventana->_en_hilo(
+        [instalar = std::move(instalar)] { return std::any(instalar()); }, listo,
+        {.mensaje_fallo = QStringLiteral("No se pudo instalar ") + nombre + QStringLiteral("."),
+         .claves = clave});
+    ventana->_informar(empezado ? inicio : nombre + QStringLiteral(" ya se está instalando."),
+                       empezado ? QStringLiteral("info") : QStringLiteral("aviso"));
+}
+
+}  // namespace detalle
 }  // namespace hub::ui::ventana

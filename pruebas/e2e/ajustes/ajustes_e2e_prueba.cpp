@@ -27,6 +27,7 @@
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/conductor.h"
+#include "pruebas/hub/ui/apoyo_ventana.h"
 #include "pruebas/vendrasil_ui/apoyo_widgets.h"
 #include "vendrasil_ui/escala.h"
 #include "vendrasil_ui/tema.h"
@@ -76,18 +77,9 @@ class AjustesE2e : public testing::Test {
 
     // Registers `clave` as installed in a folder of its own holding one program.
     [[nodiscard]] fs::path registrar(const std::string& clave, const std::string& guion) const {
-        const fs::path carpeta = carpeta_ / "Programas" / clave;
-        fs::create_directories(carpeta);
-        pruebas::escribir_archivo(carpeta / (clave + ".exe"), guion);
-        fs::permissions(carpeta / (clave + ".exe"), fs::perms::owner_all);
-        reg::RegistroEnArchivos(carpeta_ / "registro")
-            .poner_valores(
-                reg::Raiz::usuario_actual,
-                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + clave + "_is1",
-                {{"DisplayName", reg::Valor::cadena(clave + " (Vendrasil)")},
-                 {"VendrasilProducto", reg::Valor::cadena(clave)},
-                 {"InstallLocation", reg::Valor::cadena(carpeta.string())}});
-        return carpeta;
+        return pruebas::instalar_programa(carpeta_ / "registro", carpeta_ / "Programas" / clave,
+                                          clave, guion)
+            .parent_path();
     }
 
     void desinstalar(const std::string& clave) const {

@@ -75,20 +75,10 @@ class InstalarYAbrir : public testing::Test {
     }
 
     // Registers `clave` as installed in a folder holding one program, a shell script.
-    fs::path registrar(const std::string& clave, const std::string& guion) const {
-        fs::path carpeta = carpeta_ / "Programas" / clave;
-        fs::create_directories(carpeta);
-        pruebas::escribir_archivo(carpeta / (clave + ".exe"), guion);
-        fs::permissions(carpeta / (clave + ".exe"), fs::perms::owner_all);
-        reg::RegistroEnArchivos(equipo_.registro_ruta())
-            .poner_valores(
-                reg::Raiz::usuario_actual,
-                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + clave + "_is1",
-                {{"DisplayName", reg::Valor::cadena(clave + " (Vendrasil)")},
-                 {"DisplayVersion", reg::Valor::cadena("1.0")},
-                 {"VendrasilProducto", reg::Valor::cadena(clave)},
-                 {"InstallLocation", reg::Valor::cadena(carpeta.string())}});
-        return carpeta;
+    [[nodiscard]] fs::path registrar(const std::string& clave, const std::string& guion) const {
+        return pruebas::instalar_programa(equipo_.registro_ruta(), carpeta_ / "Programas" / clave,
+                                          clave, guion)
+            .parent_path();
     }
 
     pruebas::CarpetaTemporal carpeta_;

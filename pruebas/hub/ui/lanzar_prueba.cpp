@@ -15,6 +15,7 @@
 #include "hub/ui/lanzar.h"
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/hub/ui/apoyo_ventana.h"
 
 namespace {
 
@@ -33,28 +34,14 @@ constexpr const char* NO_INSTALADO =
 // A registry of the test's own, and the folder the tools are installed in.
 class Lanzar : public testing::Test {
   protected:
-    // Leaves the uninstall entry of `clave`, installed in `carpeta`.
     void registrar(const std::string& clave, const fs::path& carpeta) const {
-        reg::RegistroEnArchivos(carpeta_ / "registro")
-            .poner_valores(
-                reg::Raiz::usuario_actual,
-                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + clave + "_is1",
-                {{"DisplayName", reg::Valor::cadena(clave + " (Vendrasil)")},
-                 {"DisplayVersion", reg::Valor::cadena("1.0")},
-                 {"VendrasilProducto", reg::Valor::cadena(clave)},
-                 {"InstallLocation", reg::Valor::cadena(carpeta.string())}});
+        pruebas::registrar_en(carpeta_ / "registro", clave, carpeta);
     }
 
     // A tool folder holding one program written as a shell script.
     [[nodiscard]] fs::path instalar(const std::string& clave, const std::string& guion,
                                     const std::string& carpeta = "Programas/Herramienta") const {
-        const fs::path destino = carpeta_ / carpeta;
-        fs::create_directories(destino);
-        fs::path programa = destino / (clave + ".exe");
-        pruebas::escribir_archivo(programa, guion);
-        fs::permissions(programa, fs::perms::owner_all);
-        registrar(clave, destino);
-        return programa;
+        return pruebas::instalar_programa(carpeta_ / "registro", carpeta_ / carpeta, clave, guion);
     }
 
     // A starter that only records what it was asked.
