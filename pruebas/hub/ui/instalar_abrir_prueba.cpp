@@ -164,6 +164,9 @@ TEST_F(InstalarYAbrir, DesdeLaBandaSePreguntaConLaHerramientaAdivinada) {
             ASSERT_NE(pregunta, nullptr);
             EXPECT_EQ(pregunta->windowTitle(), "Vendrasil");
             EXPECT_EQ(pregunta->labelText(), "¿Qué herramienta es «Quima de Vendrasil.exe»?");
+            for (const auto* rotulo : pregunta->findChildren<QLabel*>()) {
+                EXPECT_EQ(rotulo->textFormat(), Qt::PlainText) << "a file name is never markup";
+            }
             EXPECT_EQ(pregunta->comboBoxItems(), hub::ui::desde_archivo::nombres());
             EXPECT_FALSE(pregunta->isComboBoxEditable());
             EXPECT_EQ(pregunta->textValue(), "Quima");
