@@ -99,6 +99,13 @@ void CampoTexto::avisar(const QString& texto, const QString& tono) {
     avisar_en(nota_, ayuda_base_, texto, tono);
 }
 
+void CampoTexto::anotar(const QString& texto) {
+    // A tone left by avisar goes, so the note looks like the help line.
+    nota_->setStyleSheet(QString());
+    nota_->setText(texto);
+    nota_->setVisible(!texto.isEmpty());
+}
+
 CampoLista::CampoLista(const QString& etiqueta_texto, const QStringList& opciones,
                        OpcionesCampoLista otras)
     : QWidget(otras.padre),

@@ -37,6 +37,10 @@ class CampoTexto : public QWidget {
     // Shows `texto` in the help line in the colour of `tono` ("aviso", "error", "exito"; any
     // other name is neutral), or with an empty text puts the help given at construction back.
     void avisar(const QString& texto = {}, const QString& tono = {});
+    // Puts `texto` on the help line with the help's own look; an empty text hides the line. The
+    // help given at construction does not come back: a caller that changes the help line to suit
+    // what the form shows owns it from then on.
+    void anotar(const QString& texto);
 
     // A QLineEdit, or a QTextEdit when multi-line.
     [[nodiscard]] QWidget* campo() const { return campo_; }

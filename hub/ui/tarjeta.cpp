@@ -127,36 +127,12 @@ void poner_en_hilo(const QPointer<VentanaHub>& ventana, const Aplicacion& app,
     if (!ventana) {
         return;
     }
-    const std::string clave = app.clave;
     const QString nombre = como_qstring(app.nombre);
-    const auto listo = [ventana, clave, nombre](const std::any& valor) {
-        const auto& resultado = std::any_cast<const instalador::Resultado&>(valor);
-        bitacora::anotar("instalación (" + clave + "): " + resultado.detalle);
-        if (!ventana) {
-            return;
-        }
-        if (resultado.instalado) {
-            ventana->_informar(nombre + QStringLiteral(" instalada (") +
-                                   como_qstring(resultado.version_final.value_or("")) +
-                                   QStringLiteral(")."),
-                               QStringLiteral("exito"));
-            ventana->releer_catalogo();
-        } else {
-            ventana->_informar(como_qstring(resultado.detalle), QStringLiteral("aviso"));
-        }
-    };
-    const bool empezado = ventana->_en_hilo(
-        [publicada] { return std::any(instalador::poner(publicada)); }, listo,
-        {.mensaje_fallo = QStringLiteral("No se pudo instalar ") + nombre + QStringLiteral("."),
-         .claves = clave});
-    if (!empezado) {
-        ventana->_informar(nombre + QStringLiteral(" ya se está instalando."),
-                           QStringLiteral("aviso"));
-        return;
-    }
-    ventana->_informar(verbo + QLatin1Char(' ') + nombre + QLatin1Char(' ') +
-                           como_qstring(publicada.version) + QStringLiteral("…"),
-                       QStringLiteral("info"));
+    instalar_en_hilo(
+        ventana, app.clave, nombre, [publicada] { return instalador::poner(publicada); },
+        verbo + QLatin1Char(' ') + nombre + QLatin1Char(' ') + como_qstring(publicada.version) +
+            QStringLiteral("…"),
+        "instalación (");
 }
 
 }  // namespace hub::ui::ventana::detalle

@@ -23,6 +23,7 @@
 
 #include "hub/nucleo/catalogo.h"
 #include "hub/nucleo/instalado.h"
+#include "hub/nucleo/instalador.h"
 #include "hub/nucleo/manifiesto.h"
 #include "hub/nucleo/ofertas.h"
 #include "vendrasil_ui/tema.h"
@@ -159,6 +160,17 @@ class TarjetaApp : public vendrasil_ui::widgets::Tarjeta {
 // its completion uses the tool's entry and the window only, never a card.
 void poner_en_hilo(const QPointer<VentanaHub>& ventana, const Aplicacion& app,
                    const Publicada& publicada, const QString& verbo);
+
+// What an installation job gives back.
+using Instalar = std::function<nucleo::instalador::Resultado()>;
+
+// Runs one tool's installation on a worker holding the tool's key, and talks to the user the one
+// way every installation does: the refusal while another job holds the key, `inicio` when the
+// job starts, the fixed failure sentence, and at the end the installed version (then a repaint)
+// or the installer's own account. `linea` begins the log line of the result.
+void instalar_en_hilo(const QPointer<VentanaHub>& ventana, const std::string& clave,
+                      const QString& nombre, Instalar instalar, const QString& inicio,
+                      const std::string& linea);
 
 }  // namespace detalle
 

@@ -1,16 +1,139 @@
 // Installing from an installer file the user picked, and opening an installed tool.
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <exception>
+
+#include "hub/nucleo/bitacora.h"
+#include "hub/nucleo/instalador.h"
+#include "hub/nucleo/texto.h"
+#include "hub/ui/desde_archivo.h"
+#include "hub/ui/lanzar.h"
 #include "hub/ui/ventana.h"
+#include "vendrasil_marca/manual.h"
 
 namespace hub::ui::ventana {
+namespace {
 
-void VentanaHub::_instalar_desde_archivo(const std::optional<std::string>& /*clave*/) {}
+namespace bitacora = nucleo::bitacora;
+namespace instalador = nucleo::instalador;
+using desde_archivo::nombre_de;
+using nucleo::texto::como_qstring;
 
-std::optional<std::string> VentanaHub::_preguntar_cual(const QString& /*ruta*/) {
-    return std::nullopt;
+QString titulo() {
+    return como_qstring(vendrasil_marca::manual::APP_NOMBRE);
 }
 
-void VentanaHub::instalar_archivo(const std::string& /*clave*/, const QString& /*ruta*/) {}
+// Outside text (a file name, a path, a system message) is shown as it is, never as markup.
+void en_texto_plano(QWidget* dialogo) {
+    for (auto* rotulo : dialogo->findChildren<QLabel*>()) {
+        rotulo->setTextFormat(Qt::PlainText);
+    }
+}
 
-void VentanaHub::abrir_programa(const std::string& /*clave*/) {}
+void advertir(QWidget* padre, const QString& texto) {
+    QMessageBox caja(QMessageBox::Warning, titulo(), texto, QMessageBox::Ok, padre);
+    caja.setTextFormat(Qt::PlainText);
+    caja.exec();
+}
 
+}  // namespace
+
+void VentanaHub::_instalar_desde_archivo(const std::optional<std::string>& clave) {
+    const QString ruta =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Instalador de Vendrasil"), QString(),
+                                     QStringLiteral("Instalador (*.exe);;Todos los archivos (*)"));
+    if (ruta.isEmpty()) {
+        return;
+    }
+    const std::optional<std::string> elegida = clave ? clave : _preguntar_cual(ruta);
+    if (elegida) {
+        instalar_archivo(*elegida, ruta);
+    }
+}
+
+std::optional<std::string> VentanaHub::_preguntar_cual(const QString& ruta) {
+    const QString archivo = QFileInfo(ruta).fileName();
+    const QStringList lista = desde_archivo::nombres();
+    QInputDialog pregunta(this);
+    pregunta.setWindowTitle(titulo());
+    pregunta.setLabelText(QStringLiteral("¿Qué herramienta es «") + archivo + QStringLiteral("»?"));
+    pregunta.setComboBoxItems(lista);
+    pregunta.setComboBoxEditable(false);
+    pregunta.setTextValue(lista.value(desde_archivo::fila_adivinada(archivo)));
+    en_texto_plano(&pregunta);
+    if (pregunta.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return desde_archivo::clave_de_nombre(pregunta.textValue());
+}
+
+void VentanaHub::instalar_archivo(const std::string& clave, const QString& ruta) {
+    const QString nombre = nombre_de(clave);
+    const std::filesystem::path archivo(QFile::encodeName(ruta).toStdString());
+    detalle::instalar_en_hilo(
+        this, clave, nombre,
+        [clave, archivo] { return instalador::poner_desde_archivo(clave, archivo); },
+        QStringLiteral("Instalando ") + nombre + QStringLiteral(" desde ") + ruta +
+            QStringLiteral("…"),
+        "instalación desde archivo (");
+}
+
+void VentanaHub::abrir_programa(const std::string& clave) {
+    try {
+        (void)lanzar::abrir(clave);
+    } catch (const lanzar::NoSePudoAbrir& error) {
+        bitacora::anotar("no se pudo abrir " + clave + ": " + error.what(), "AVISO");
+        advertir(this, como_qstring(error.what()));
+        return;
+    } catch (const std::exception& error) {
+        // Not a failure the launcher foresaw: the trace goes to the log, a plain sentence to
+        // the user, and the hub stays open.
+        bitacora::anotar_error("abrir " + clave, error);
+        advertir(this,
+                 QStringLiteral("No se pudo abrir ") + nombre_de(clave) + QStringLiteral("."));
+        return;
+    }
+    bitacora::anotar("abre " + clave);
+    _informar(QStringLiteral("Abriendo ") + nombre_de(clave) + QStringLiteral("…"),
+              QStringLiteral("info"));
+}
+
+namespace detalle {
+
+void instalar_en_hilo(const QPointer<VentanaHub>& ventana, const std::string& clave,
+                      const QString& nombre, Instalar instalar, const QString& inicio,
+                      const std::string& linea) {
+    if (!ventana) {
+        return;
+    }
+    const auto listo = [ventana, clave, nombre, linea](const std::any& valor) {
+        const auto& resultado = std::any_cast<const instalador::Resultado&>(valor);
+        bitacora::anotar(linea + clave + "): " + resultado.detalle);
+        if (!ventana) {
+            return;
+        }
+        if (resultado.instalado) {
+            ventana->_informar(nombre + QStringLiteral(" instalada (") +
+                                   como_qstring(resultado.version_final.value_or("")) +
+                                   QStringLiteral(")."),
+                               QStringLiteral("exito"));
+            ventana->releer_catalogo();
+        } else {
+            ventana->_informar(como_qstring(resultado.detalle), QStringLiteral("aviso"));
+        }
+    };
+    const bool empezado = ventana->_en_hilo(
+        [instalar = std::move(instalar)] { return std::any(instalar()); }, listo,
+        {.mensaje_fallo = QStringLiteral("No se pudo instalar ") + nombre + QStringLiteral("."),
+         .claves = clave});
+    ventana->_informar(empezado ? inicio : nombre + QStringLiteral(" ya se está instalando."),
+                       empezado ? QStringLiteral("info") : QStringLiteral("aviso"));
+}
+
+}  // namespace detalle
 }  // namespace hub::ui::ventana

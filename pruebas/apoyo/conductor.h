@@ -105,6 +105,22 @@ class Conductor {
     QStringList botones_;
 };
 
+// Answers, once, the modal box that opens after the one shown now: for a box whose answer opens
+// another. Called from a Conductor's answer, so that its filter of the off-screen warnings stays.
+inline void responder_a_la_siguiente(std::function<void(QWidget* modal)> respuesta) {
+    auto* reloj = new QTimer(QCoreApplication::instance());
+    const QPointer<QWidget> ahora = QApplication::activeModalWidget();
+    QObject::connect(reloj, &QTimer::timeout, [reloj, ahora, respuesta = std::move(respuesta)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal != ahora.data() && modal->isVisible()) {
+            reloj->stop();
+            reloj->deleteLater();
+            respuesta(modal);
+        }
+    });
+    reloj->start(0);
+}
+
 // Runs the event loop until `condicion` holds or `plazo` has passed; whether it held.
 template <typename Condicion>
 bool esperar_a(Condicion condicion, std::chrono::milliseconds plazo = std::chrono::seconds(10)) {

@@ -68,6 +68,21 @@ TEST(CampoTexto, AvisarReemplazaLaAyudaYLaDevuelve) {
     }
 }
 
+TEST(CampoTexto, AnotarPoneUnaNotaYLaQuitaSinDevolverLaAyuda) {
+    CampoTexto campo("Servidor", {.ayuda = "Dirección del servidor local."});
+    campo.avisar("Falta la dirección.", "error");
+    campo.anotar("Déjelo vacío para usar la dirección normal.");
+    EXPECT_EQ(campo.nota()->text(), "Déjelo vacío para usar la dirección normal.");
+    EXPECT_TRUE(campo.nota()->isVisibleTo(&campo));
+    EXPECT_EQ(campo.nota()->styleSheet(), "") << "the note keeps the help line's look";
+    campo.anotar("");
+    EXPECT_EQ(campo.nota()->text(), "");
+    EXPECT_FALSE(campo.nota()->isVisibleTo(&campo));
+    campo.avisar();
+    EXPECT_EQ(campo.nota()->text(), "Dirección del servidor local.")
+        << "avisar still puts the help given at construction back";
+}
+
 TEST(CampoTexto, LeerQuitaLosBlancosDeLosExtremos) {
     CampoTexto linea("Modelo");
     linea.escribir("  gpt-local \t");

@@ -53,4 +53,30 @@ class EquipoDePrueba {
     VariableTemporal datos_{"APPDATA", (carpeta_ / "datos").string()};
 };
 
+// Writes the uninstall entry of a tool installed in `carpeta`, in the registry folder `registro`.
+inline void registrar_en(const std::filesystem::path& registro, const std::string& clave,
+                         const std::filesystem::path& carpeta) {
+    using plataforma::registro::Valor;
+    plataforma::registro::RegistroEnArchivos(registro).poner_valores(
+        plataforma::registro::Raiz::usuario_actual,
+        R"(Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + clave + "_is1",
+        {{"DisplayName", Valor::cadena(clave + " (Vendrasil)")},
+         {"DisplayVersion", Valor::cadena("1.0")},
+         {"VendrasilProducto", Valor::cadena(clave)},
+         {"InstallLocation", Valor::cadena(carpeta.string())}});
+}
+
+// A tool installed by hand: `carpeta` gets the program clave.exe, executable, written from
+// `guion`, and the registry the entry that names the folder. Gives the program's path.
+inline std::filesystem::path instalar_programa(const std::filesystem::path& registro,
+                                               const std::filesystem::path& carpeta,
+                                               const std::string& clave, const std::string& guion) {
+    std::filesystem::create_directories(carpeta);
+    std::filesystem::path programa = carpeta / (clave + ".exe");
+    escribir_archivo(programa, guion);
+    std::filesystem::permissions(programa, std::filesystem::perms::owner_all);
+    registrar_en(registro, clave, carpeta);
+    return programa;
+}
+
 }  // namespace pruebas

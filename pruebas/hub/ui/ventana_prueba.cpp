@@ -163,6 +163,8 @@ TEST_F(Ventana, UnRepintadoConLaPreguntaAbiertaNoDejaTocarLaTarjetaMuerta) {
     // window with the key copied before the box opened.
     pruebas::Conductor conductor([&](QWidget* modal) {
         ventana->releer_catalogo();
+        // "No" goes on to the file dialog, which is closed unanswered.
+        pruebas::responder_a_la_siguiente([](QWidget* dialogo) { dialogo->close(); });
         pruebas::Conductor::pulsar(QMessageBox::No)(modal);
     });
     tarjeta->_instalar();
