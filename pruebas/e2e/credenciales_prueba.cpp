@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -170,7 +172,21 @@ TEST(SinServicio, CadaLlamadaTerminaSinClaveYSinEscribir) {
     EXPECT_TRUE(ajustes::importar_lo_viejo().empty());
     const plataforma::Entorno propio{{"PATH", "/usr/bin"}};
     EXPECT_EQ(ajustes::entorno_para_lanzar(propio, credenciales::del_sistema().get()), propio);
-    EXPECT_THROW((void)credenciales::del_sistema()->leer(PROPIO), std::system_error);
+    // Each operation fails at once as "no store", never by running out of its time limit.
+    const auto almacen = credenciales::del_sistema({.plazo = std::chrono::minutes(1)});
+    const std::function<void()> operaciones[] = {
+        [&] { (void)almacen->leer(PROPIO); },
+        [&] { almacen->escribir(PROPIO, {.usuario = "anthropic", .blob = blob("k")}); },
+        [&] { (void)almacen->borrar(PROPIO); },
+    };
+    for (const auto& operacion : operaciones) {
+        try {
+            operacion();
+            ADD_FAILURE() << "un almacén sin servicio respondió";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), credenciales::SIN_ALMACEN) << e.what();
+        }
+    }
 }
 
 // Owns the Secret Service's name on the session bus and drops every call to it unanswered.

@@ -1,6 +1,7 @@
 // The update notice, driven offscreen: each modal window that opens is read and answered in turn.
 #include <gtest/gtest.h>
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -98,6 +99,12 @@ TEST(AvisoDeActualizacion, LaEtiquetaYLosBotonesSonLosDeLaCasa) {
         ASSERT_NE(etiqueta, nullptr);
         EXPECT_EQ(etiqueta->textFormat(), Qt::AutoText);
         EXPECT_TRUE(etiqueta->wordWrap());
+        EXPECT_EQ(modal->size(), QSize(560, 280));
+        auto* cuerpo = qobject_cast<QBoxLayout*>(modal->layout());
+        ASSERT_NE(cuerpo, nullptr);
+        const int indice = cuerpo->indexOf(etiqueta);
+        ASSERT_GE(indice, 0);
+        EXPECT_EQ(cuerpo->stretch(indice), 1) << "la etiqueta toma el sitio que sobra";
         const auto botones = modal->findChildren<vendrasil_ui::widgets::Boton*>();
         ASSERT_EQ(botones.size(), 2);
         EXPECT_EQ(botones[0]->property("variante").toString(), QStringLiteral("neutro"));
@@ -152,10 +159,19 @@ TEST(AvisoDeActualizacion, TrasAceptarCadaResultadoSeCuentaAsi) {
     };
     for (const auto& caso : casos) {
         MotorFingido fingido{.bajado = caso.bajado, .resultado = caso.resultado};
-        std::vector<Respuesta> respuestas{pulsar(QStringLiteral("Descargar e instalar"))};
-        respuestas.insert(respuestas.end(), caso.cajas.size(), aceptar_caja());
-        const Conductor conductor(respuestas);
         const QPointer<QWidget> padre = new QWidget;
+        // The notice and every box that follows it belong to the caller's window.
+        const auto del_padre = [&padre](const Respuesta& respuesta) -> Respuesta {
+            return [&padre, respuesta](QWidget* modal) {
+                EXPECT_EQ(modal->parentWidget(), padre.data())
+                    << modal->windowTitle().toStdString();
+                respuesta(modal);
+            };
+        };
+        std::vector<Respuesta> respuestas{
+            del_padre(pulsar(QStringLiteral("Descargar e instalar")))};
+        respuestas.insert(respuestas.end(), caso.cajas.size(), del_padre(aceptar_caja()));
+        const Conductor conductor(respuestas);
         EXPECT_EQ(
             actualizacion::detalle::ofrecer(
                 padre, novedad(), {.nombre_visible = QStringLiteral("Brelo")}, fingido.motor()),

@@ -67,6 +67,62 @@ TEST(Proveedores, TablasEnSuOrden) {
     EXPECT_EQ(ajustes::SECRETOS().back().second.etiqueta, "Clave de Otro (lo configuro yo)");
 }
 
+// Every row as the other tools of the family know it: the names the dialog shows, the variables
+// the tools read, the path each address ends in, the default models, and each secret's target.
+TEST(Proveedores, CadaFilaConSusTextos) {
+    struct Fila {
+        std::string clave;
+        std::string nombre;
+        std::string variable;
+        std::string final_de_url;
+        std::string modelo;
+        bool local;
+        bool con_clave;
+    };
+    const std::vector<Fila> filas{
+        {"anthropic", "Anthropic (Claude)", "ANTHROPIC_API_KEY", "", "", false, true},
+        {"gemini", "Google (Gemini)", "GEMINI_API_KEY", "", "", false, true},
+        {"openai", "OpenAI (GPT)", "OPENAI_API_KEY", "/v1", "gpt-5.2", false, true},
+        {"deepseek", "DeepSeek", "DEEPSEEK_API_KEY", "/v1", "deepseek-chat", false, true},
+        {"mistral", "Mistral", "MISTRAL_API_KEY", "/v1", "mistral-large-latest", false, true},
+        {"groq", "Groq (rápido y barato)", "GROQ_API_KEY", "/openai/v1", "llama-3.3-70b-versatile",
+         false, true},
+        {"xai", "xAI (Grok)", "XAI_API_KEY", "/v1", "grok-4", false, true},
+        {"openrouter", "OpenRouter (muchos en uno)", "OPENROUTER_API_KEY", "/api/v1",
+         "anthropic/claude-sonnet-5", false, true},
+        {"ollama", "Ollama — en esta computadora", "OLLAMA_API_KEY", ":11434/v1", "llama3.1", true,
+         false},
+        {"lmstudio", "LM Studio — en esta computadora", "LMSTUDIO_API_KEY", ":1234/v1",
+         "local-model", true, false},
+        {"personalizado", "Otro (lo configuro yo)", "VENDRASIL_IA_KEY", "", "", false, true},
+    };
+    ASSERT_EQ(ajustes::PROVEEDORES().size(), filas.size());
+    auto secreto = ajustes::SECRETOS().begin();
+    for (std::size_t i = 0; i < filas.size(); ++i) {
+        const auto& esperada = filas[i];
+        const auto& [clave, fila] = ajustes::PROVEEDORES()[i];
+        EXPECT_EQ(clave, esperada.clave);
+        EXPECT_EQ(fila.nombre, esperada.nombre) << clave;
+        EXPECT_EQ(fila.variable, esperada.variable) << clave;
+        EXPECT_EQ(fila.url.empty(), esperada.final_de_url.empty()) << clave;
+        EXPECT_TRUE(fila.url.ends_with(esperada.final_de_url)) << clave << ": " << fila.url;
+        EXPECT_EQ(fila.modelo, esperada.modelo) << clave;
+        EXPECT_EQ(fila.local, esperada.local) << clave;
+        EXPECT_EQ(fila.clave, esperada.con_clave) << clave;
+        if (esperada.con_clave) {
+            ASSERT_NE(secreto, ajustes::SECRETOS().end()) << clave;
+            EXPECT_EQ(secreto->first, clave);
+            EXPECT_EQ(secreto->second.etiqueta, "Clave de " + esperada.nombre);
+            EXPECT_EQ(secreto->second.variable, esperada.variable);
+            EXPECT_EQ(ajustes::servicio_de(clave), "Vendrasil - " + esperada.clave);
+            ++secreto;
+        }
+    }
+    EXPECT_EQ(secreto, ajustes::SECRETOS().end());
+    EXPECT_EQ(ajustes::PERSONALIZADO, "personalizado");
+    EXPECT_EQ(ajustes::SERVICIO, "Vendrasil");
+}
+
 TEST(Secretos, NombresFueraDeLaTablaFallanAntesDeTocarElAlmacen) {
     EXPECT_EQ(ajustes::servicio_de("anthropic"), PROPIO);
     EXPECT_EQ(ajustes::servicio_de("personalizado"), "Vendrasil - personalizado");
