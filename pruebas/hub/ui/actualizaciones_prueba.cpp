@@ -132,6 +132,21 @@ TEST_F(Actualizaciones, UnRepintadoVuelveAOfrecerLoQueSigueFaltando) {
     EXPECT_EQ(ventana_->_pendientes.front().clave, "quima");
 }
 
+TEST_F(Actualizaciones, UnaOfertaPosteriorReemplazaLaAnteriorEnLaTarjeta) {
+    auto& brelo = tarjeta("brelo");
+    brelo.ofrecer_actualizacion(de("brelo", "2.0", "Primeras notas."));
+    brelo.ofrecer_actualizacion(de("brelo", "2.1", "Segundas notas."));
+    EXPECT_EQ(brelo.boton_actualizar()->text(), "Actualizar a 2.1");
+    EXPECT_EQ(brelo.novedades()->text(), "Segundas notas.");
+    EXPECT_EQ(brelo.pendiente(), de("brelo", "2.1", "Segundas notas."));
+
+    // A later entry without notes leaves no line of the earlier one behind.
+    brelo.ofrecer_actualizacion(de("brelo", "2.2"));
+    EXPECT_EQ(brelo.boton_actualizar()->text(), "Actualizar a 2.2");
+    EXPECT_TRUE(brelo.boton_actualizar()->isVisibleTo(&brelo));
+    EXPECT_FALSE(brelo.novedades()->isVisibleTo(&brelo));
+}
+
 TEST_F(Actualizaciones, UnManifiestoVacioNoCambiaNada) {
     ventana_->recordar_publicadas({de("brelo", "2.0")});
     ventana_->recordar_publicadas({});
