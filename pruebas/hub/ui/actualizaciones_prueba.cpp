@@ -215,6 +215,26 @@ TEST_F(Actualizaciones, LaTandaInstalaUnaTrasOtraYResume) {
     EXPECT_TRUE(ventana_->_instalando.empty());
 }
 
+// The repaint that ends a batch offers the newer hub again, but the batch's own summary is what
+// the line keeps: it is the only place that says which tools were not updated.
+TEST_F(Actualizaciones, ElResumenDeLaTandaNoLoTapaElAvisoDelHub) {
+    ventana_->recordar_publicadas({de("brelo", "2.0"), de("quima", "2.0"), de("hub", "99.0")});
+    EXPECT_EQ(aviso(),
+              "Hay una versión nueva del hub (99.0). Use «Actualizar el hub» para instalarla.");
+    {
+        const Conductor conductor(Conductor::pulsar(QMessageBox::Yes));
+        ventana_->actualizar_todas();
+    }
+    ASSERT_TRUE(trabajos_terminados(*ventana_));
+    EXPECT_EQ(aviso(), "0 actualizada(s); 2 no: brelo, quima. Mire el registro para el detalle.");
+    EXPECT_TRUE(ventana_->_boton_hub->isVisibleTo(ventana_.get()));
+
+    // Nor does a repaint of its own cover what the line says.
+    ventana_->_informar("Brelo 2.0 instalada (2.0).", "exito");
+    ventana_->releer_catalogo();
+    EXPECT_EQ(aviso(), "Brelo 2.0 instalada (2.0).");
+}
+
 TEST_F(Actualizaciones, LaTandaDeclinadaOBloqueadaNoEmpiezaNada) {
     ventana_->recordar_publicadas({de("brelo", "2.0"), de("quima", "2.0")});
     ventana_->_informar("antes", "info");
