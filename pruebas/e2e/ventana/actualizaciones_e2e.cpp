@@ -161,6 +161,7 @@ TEST_F(ActualizacionesE2e, LosFallosCallanSalvoLaIdentidadYUnAciertoQuitaLaDuda)
     ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty() && cifra() != "?"; }));
     EXPECT_EQ(cifra(), "—");
     EXPECT_TRUE(ventana_->_c_novedades->toolTip().isEmpty());
+    EXPECT_EQ(aviso(), identidad);  // a silent check with nothing pending says nothing
 
     banco_.fallar(servidor_https_prueba::Manifiesto::error_500);
     ventana_->_buscar_actualizaciones(true);
