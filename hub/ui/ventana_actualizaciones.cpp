@@ -102,6 +102,11 @@ void VentanaHub::_ya_consultado(bool sin_entradas) {
 void VentanaHub::recordar_publicadas(const std::vector<Publicada>& publicadas) {
     _publicadas = publicadas;
     _aplicar_publicadas();
+    // Announced when a check finds it, not at every repaint: a repaint follows an installation
+    // or a batch, and their outcome is what the notice line must keep.
+    if (!_publicadas.empty() && _hub_pendiente) {
+        _informar(como_qstring(ofertas::aviso_del_hub(*_hub_pendiente)), QStringLiteral("info"));
+    }
 }
 
 void VentanaHub::_aplicar_publicadas() {
@@ -120,9 +125,6 @@ void VentanaHub::_aplicar_publicadas() {
     _hub_pendiente = reparto.hub;
     _boton_hub->setVisible(_hub_pendiente.has_value());
     _ensanchar_si_hace_falta();
-    if (_hub_pendiente) {
-        _informar(como_qstring(ofertas::aviso_del_hub(*_hub_pendiente)), QStringLiteral("info"));
-    }
     for (const auto& publicada : reparto.actualizaciones) {
         if (const auto& tarjeta = _tarjetas.at(publicada.clave)) {
             tarjeta->ofrecer_actualizacion(publicada);

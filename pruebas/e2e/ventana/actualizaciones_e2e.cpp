@@ -161,6 +161,7 @@ TEST_F(ActualizacionesE2e, LosFallosCallanSalvoLaIdentidadYUnAciertoQuitaLaDuda)
     ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty() && cifra() != "?"; }));
     EXPECT_EQ(cifra(), "—");
     EXPECT_TRUE(ventana_->_c_novedades->toolTip().isEmpty());
+    EXPECT_EQ(aviso(), identidad);  // a silent check with nothing pending says nothing
 
     banco_.fallar(servidor_https_prueba::Manifiesto::error_500);
     ventana_->_buscar_actualizaciones(true);
@@ -173,6 +174,24 @@ TEST_F(ActualizacionesE2e, LosFallosCallanSalvoLaIdentidadYUnAciertoQuitaLaDuda)
     EXPECT_TRUE(consultar(true, "Hay 1 actualización(es) disponible(s)."));
     EXPECT_EQ(cifra(), "1");
     EXPECT_TRUE(ventana_->_c_novedades->toolTip().isEmpty());
+}
+
+// A check the user asked for says that it asks, and any failure, of trust or of connection,
+// gets the same answer.
+TEST_F(ActualizacionesE2e, UnaConsultaPedidaQueFallaLoDice) {
+    const QString fallo = QStringLiteral(
+        "No se pudo consultar el servidor de actualizaciones. Si no tiene conexión, puede "
+        "instalar desde un archivo.");
+    ventana()._buscar_actualizaciones(false);
+    EXPECT_EQ(aviso(), "Consultando el servidor de Vendrasil…");
+    ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(aviso(), fallo);
+    EXPECT_EQ(cifra(), "?");
+
+    banco_.servir(Certificado::ca_ajena);
+    ventana_->_informar("antes", "info");
+    EXPECT_TRUE(consultar(false, fallo));
+    EXPECT_EQ(banco_.pedidos(), 0);
 }
 
 TEST_F(ActualizacionesE2e, UnaTandaDeTresConUnFallo) {

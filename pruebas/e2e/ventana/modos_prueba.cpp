@@ -3,7 +3,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
 
 #include "pruebas/apoyo/conductor.h"
 #include "pruebas/e2e/ventana/apoyo_hub_e2e.h"
@@ -245,6 +248,43 @@ TEST_F(ModoFoto, UnaFotoQueNoSePuedeGuardarEsUnFallo) {
     EXPECT_NE(fin.errores.find("No se pudo guardar la foto en --diagnostico"), std::string::npos)
         << fin.errores;
     EXPECT_FALSE(fs::exists(banco_.hub_datos() / "diagnostico_hub.txt"));
+}
+
+// The window closes while the update check waits on a server that sent its headers and then
+// nothing. The close gives the worker its one second and the process leaves at once with the
+// loop's code: it neither waits for the network's own 8-second limit nor destroys the running
+// thread. The time counts from the network pass's log line, so the start-up under a loaded
+// machine does not enter it.
+TEST_F(ModoFoto, CerrarConLaConsultaAtascadaSaleSinEsperarAlServidor) {
+    banco_.instalar("brelo", "Brelo", "2.1.0");
+    banco_.servir();
+    banco_.fallar(Manifiesto::atasco);
+    const fs::path bitacora = banco_.hub_datos() / "hub.log";
+    const auto en_la_bitacora = [&](const std::string& buscado) {
+        return fs::exists(bitacora) &&
+               pruebas::leer_archivo(bitacora).find(buscado) != std::string::npos;
+    };
+    using Reloj = std::chrono::steady_clock;
+    auto corrida = std::async(std::launch::async, [this] {
+        return banco_.hub_con_pantalla({"--foto", "a.png"});
+    });
+    std::optional<Reloj::time_point> pregunta;
+    while (corrida.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (!pregunta && en_la_bitacora("vuelta de red automática")) {
+            pregunta = Reloj::now();
+        }
+    }
+    const auto fin = corrida.get();
+    const auto salida = Reloj::now();
+
+    EXPECT_EQ(fin.codigo, 0) << fin.errores;
+    EXPECT_EQ(fin.errores.find("QThread"), std::string::npos) << fin.errores;
+    EXPECT_TRUE(fs::exists(banco_.casa() / "a.png"));
+    ASSERT_TRUE(pregunta.has_value()) << "no hubo vuelta de red";
+    // The check never ended: neither an answer nor a failure reached the log.
+    EXPECT_FALSE(en_la_bitacora("manifiesto"));
+    // About 1 s to the picture and 1 s of grace; waiting for the network would take 8 s or more.
+    EXPECT_LT(salida - *pregunta, std::chrono::seconds(6));
 }
 
 TEST(ModoVentana, SinPantallaLoDiceYSale) {

@@ -132,6 +132,21 @@ TEST_F(Actualizaciones, UnRepintadoVuelveAOfrecerLoQueSigueFaltando) {
     EXPECT_EQ(ventana_->_pendientes.front().clave, "quima");
 }
 
+TEST_F(Actualizaciones, UnaOfertaPosteriorReemplazaLaAnteriorEnLaTarjeta) {
+    auto& brelo = tarjeta("brelo");
+    brelo.ofrecer_actualizacion(de("brelo", "2.0", "Primeras notas."));
+    brelo.ofrecer_actualizacion(de("brelo", "2.1", "Segundas notas."));
+    EXPECT_EQ(brelo.boton_actualizar()->text(), "Actualizar a 2.1");
+    EXPECT_EQ(brelo.novedades()->text(), "Segundas notas.");
+    EXPECT_EQ(brelo.pendiente(), de("brelo", "2.1", "Segundas notas."));
+
+    // A later entry without notes leaves no line of the earlier one behind.
+    brelo.ofrecer_actualizacion(de("brelo", "2.2"));
+    EXPECT_EQ(brelo.boton_actualizar()->text(), "Actualizar a 2.2");
+    EXPECT_TRUE(brelo.boton_actualizar()->isVisibleTo(&brelo));
+    EXPECT_FALSE(brelo.novedades()->isVisibleTo(&brelo));
+}
+
 TEST_F(Actualizaciones, UnManifiestoVacioNoCambiaNada) {
     ventana_->recordar_publicadas({de("brelo", "2.0")});
     ventana_->recordar_publicadas({});
@@ -198,6 +213,26 @@ TEST_F(Actualizaciones, LaTandaInstalaUnaTrasOtraYResume) {
     EXPECT_TRUE(contiene(lineas, "tanda (brelo): no se pudo instalar: "));
     EXPECT_TRUE(contiene(lineas, "tanda (quima): no se pudo instalar: "));
     EXPECT_TRUE(ventana_->_instalando.empty());
+}
+
+// The repaint that ends a batch offers the newer hub again, but the batch's own summary is what
+// the line keeps: it is the only place that says which tools were not updated.
+TEST_F(Actualizaciones, ElResumenDeLaTandaNoLoTapaElAvisoDelHub) {
+    ventana_->recordar_publicadas({de("brelo", "2.0"), de("quima", "2.0"), de("hub", "99.0")});
+    EXPECT_EQ(aviso(),
+              "Hay una versión nueva del hub (99.0). Use «Actualizar el hub» para instalarla.");
+    {
+        const Conductor conductor(Conductor::pulsar(QMessageBox::Yes));
+        ventana_->actualizar_todas();
+    }
+    ASSERT_TRUE(trabajos_terminados(*ventana_));
+    EXPECT_EQ(aviso(), "0 actualizada(s); 2 no: brelo, quima. Mire el registro para el detalle.");
+    EXPECT_TRUE(ventana_->_boton_hub->isVisibleTo(ventana_.get()));
+
+    // Nor does a repaint of its own cover what the line says.
+    ventana_->_informar("Brelo 2.0 instalada (2.0).", "exito");
+    ventana_->releer_catalogo();
+    EXPECT_EQ(aviso(), "Brelo 2.0 instalada (2.0).");
 }
 
 TEST_F(Actualizaciones, LaTandaDeclinadaOBloqueadaNoEmpiezaNada) {
