@@ -106,6 +106,8 @@ void VentanaHub::_construir_banda() {
     fila->addStretch(1);
     _version = widgets::etiqueta(QStringLiteral("Vendrasil · hub ") + como_qstring(hub::VERSION),
                                  QStringLiteral("mini"), banda);
+    // One short line: a wrapping label would yield its width to the stretch and break in two.
+    _version->setWordWrap(false);
     fila->addWidget(_version);
     cuerpo()->addWidget(banda);
 }
