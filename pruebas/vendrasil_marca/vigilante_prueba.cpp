@@ -200,4 +200,34 @@ TEST(VigilanteCorrida, EsteRepositorioCumpleConSusExcepciones) {
     EXPECT_EQ(salida, Salida::cumple) << estandar.str() << errores.str();
 }
 
+// The declaration forgives the files that hold foreign values on purpose and nothing else: a
+// colour written by hand in the tests' own support code or in a widget test is still found.
+TEST(VigilanteCorrida, EsteRepositorioPerdonaSoloLoQueDeclara) {
+    const auto excepciones = vigilante::cargar_excepciones(VIGILANTE_REPOSITORIO);
+    struct Caso {
+        QString app;
+        std::string archivo;
+        QString hallazgo;
+        bool perdonado;
+    };
+    const std::vector<Caso> casos = {
+        {"pruebas", "pruebas/fixtures/vigilante/cartera/zeta/cuarenta.qss", "#200000", true},
+        {"pruebas", "pruebas/fuzz/semillas/vigilante/reglas.css", "#123456", true},
+        {"pruebas", "pruebas/vendrasil_marca/vigilante_reglas_prueba.cpp", "Arial", true},
+        {"pruebas", "pruebas/vendrasil_marca/colores_prueba.cpp", "#187C4E", true},
+        {"pruebas", "pruebas/apoyo/apoyo.cpp", "#123456", false},
+        {"pruebas", "pruebas/vendrasil_ui/campos_prueba.cpp", "#123456", false},
+        {"pruebas", "pruebas/hub/ui/ventana_prueba.cpp", "Arial", false},
+        {"vendrasil_marca", "vendrasil_marca/manual.h", "#1B7F4B", true},
+        {"vendrasil_marca", "vendrasil_marca/manual.h", "#123456", false},
+        {"hub", "hub/ui/ventana.cpp", "#123456", false},
+    };
+    for (const auto& caso : casos) {
+        const QString ruta =
+            vigilante::texto_de_ruta(fs::path(VIGILANTE_REPOSITORIO) / caso.archivo);
+        EXPECT_EQ(vigilante::exceptuado(caso.app, ruta, caso.hallazgo, excepciones), caso.perdonado)
+            << caso.archivo << " " << caso.hallazgo.toStdString();
+    }
+}
+
 }  // namespace
