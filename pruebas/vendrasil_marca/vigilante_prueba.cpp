@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 namespace vigilante = vendrasil_marca::vigilante;
 using vigilante::Salida;
 
+constexpr const char* SETPRIV = "/usr/bin/setpriv";
+
 std::string reemplazar(std::string texto, const std::string& marca, const std::string& valor) {
     for (auto i = texto.find(marca); i != std::string::npos;
          i = texto.find(marca, i + valor.size())) {
@@ -158,14 +160,29 @@ TEST(VigilanteCorrida, UnaAppSolaLeeLaDeclaracionDeSuCarpeta) {
               1U);
 }
 
+// Root lists every folder, so as root the command runs without the capabilities that let it.
+Corrida correr_sin_poder_leerlo_todo(const Cartera& cartera) {
+    if (::geteuid() != 0) {
+        return cartera.correr({cartera.raiz().string()});
+    }
+    const auto terminado =
+        plataforma::ejecutar({SETPRIV, "--bounding-set=-dac_override,-dac_read_search",
+                              RUTA_VIGILANTE, cartera.raiz().string()},
+                             {.capturar = true});
+    return {static_cast<Salida>(terminado.codigo), terminado.salida, terminado.errores};
+}
+
 TEST(VigilanteCorrida, UnaCarpetaQueNoSePuedeListarNoPasaPorLimpia) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root lists every folder";
+    if (::geteuid() == 0 && !fs::exists(SETPRIV)) {
+        GTEST_SKIP() << "root lists every folder, and there is no setpriv to stop it";
     }
     const Cartera cartera("solo-revisar");
     fs::permissions(cartera.raiz(), fs::perms::owner_read, fs::perm_options::remove);
-    const Corrida corrida = cartera.correr({cartera.raiz().string()});
+    const Corrida corrida = correr_sin_poder_leerlo_todo(cartera);
     fs::permissions(cartera.raiz(), fs::perms::owner_read, fs::perm_options::add);
+    if (corrida.errores.starts_with("setpriv")) {
+        GTEST_SKIP() << corrida.errores;
+    }
     EXPECT_EQ(corrida.salida, Salida::fallo);
     EXPECT_EQ(corrida.estandar, "");
     EXPECT_TRUE(corrida.errores.starts_with("No se pudo terminar la revisión: "))
@@ -198,6 +215,36 @@ TEST(VigilanteCorrida, EsteRepositorioCumpleConSusExcepciones) {
     std::ostringstream errores;
     const Salida salida = vigilante::ejecutar({VIGILANTE_REPOSITORIO}, estandar, errores);
     EXPECT_EQ(salida, Salida::cumple) << estandar.str() << errores.str();
+}
+
+// The declaration forgives the files that hold foreign values on purpose and nothing else: a
+// colour written by hand in the tests' own support code or in a widget test is still found.
+TEST(VigilanteCorrida, EsteRepositorioPerdonaSoloLoQueDeclara) {
+    const auto excepciones = vigilante::cargar_excepciones(VIGILANTE_REPOSITORIO);
+    struct Caso {
+        QString app;
+        std::string archivo;
+        QString hallazgo;
+        bool perdonado;
+    };
+    const std::vector<Caso> casos = {
+        {"pruebas", "pruebas/fixtures/vigilante/cartera/zeta/cuarenta.qss", "#200000", true},
+        {"pruebas", "pruebas/fuzz/semillas/vigilante/reglas.css", "#123456", true},
+        {"pruebas", "pruebas/vendrasil_marca/vigilante_reglas_prueba.cpp", "Arial", true},
+        {"pruebas", "pruebas/vendrasil_marca/colores_prueba.cpp", "#187C4E", true},
+        {"pruebas", "pruebas/apoyo/apoyo.cpp", "#123456", false},
+        {"pruebas", "pruebas/vendrasil_ui/campos_prueba.cpp", "#123456", false},
+        {"pruebas", "pruebas/hub/ui/ventana_prueba.cpp", "Arial", false},
+        {"vendrasil_marca", "vendrasil_marca/manual.h", "#1B7F4B", true},
+        {"vendrasil_marca", "vendrasil_marca/manual.h", "#123456", false},
+        {"hub", "hub/ui/ventana.cpp", "#123456", false},
+    };
+    for (const auto& caso : casos) {
+        const QString ruta =
+            vigilante::texto_de_ruta(fs::path(VIGILANTE_REPOSITORIO) / caso.archivo);
+        EXPECT_EQ(vigilante::exceptuado(caso.app, ruta, caso.hallazgo, excepciones), caso.perdonado)
+            << caso.archivo << " " << caso.hallazgo.toStdString();
+    }
 }
 
 }  // namespace

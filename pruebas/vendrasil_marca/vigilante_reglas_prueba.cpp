@@ -94,6 +94,12 @@ const char* b = "'Arial' 809-234-5678";
                                   {4, "color-fuera-de-paleta", "#555555"},
                                   {5, "telefono-ajeno", "809-234-5678"},
                                   {5, "fuente-ajena", "Arial"}}));
+    // A raw string's opener inside a comment opens nothing: what follows is code.
+    EXPECT_EQ(vistos("abre.h",
+                     "// R\"(\nconst char* a = \"#222222\";\n/* R\"x( */ f(\"'Arial'\");"
+                     " // )x\"\n// )\""),
+              (std::vector<Visto>{{2, "color-fuera-de-paleta", "#222222"},
+                                  {3, "fuente-ajena", "Arial"}}));
     // Outside C++ the same sheet is seen whole by every rule.
     EXPECT_EQ(
         vistos("hoja.qss", "QLabel { font-family: 'Arial'; } 809-234-5678"),
