@@ -28,6 +28,14 @@ foreach(rc IN LISTS fijos_rc)
         DEPENDE ${iconos_de_prueba}/ajeno.ico ${iconos_de_prueba}/recodificado.ico)
 endforeach()
 
+# Two thousand resources of one type, for readers whose work must grow with the file alone.
+set(contenido "")
+foreach(i RANGE 1 2000)
+    string(APPEND contenido "${i} 16 { \"x\" }\n")
+endforeach()
+file(GENERATE OUTPUT ${VENDRASIL_FIXTURAS_PE_OBJ}/muchos_nombres.rc CONTENT "${contenido}")
+vendrasil_pe_fixture(muchos_nombres-64 RC ${VENDRASIL_FIXTURAS_PE_OBJ}/muchos_nombres.rc)
+
 set(certificados ${VENDRASIL_FIXTURAS_PE}/certificados)
 add_custom_command(OUTPUT ${certificados}/firmante.pfx ${certificados}/sello-cadena.pem
                           ${certificados}/sello.key ${certificados}/ca.pem
