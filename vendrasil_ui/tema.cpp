@@ -452,4 +452,17 @@ Dialogo::Dialogo(QWidget* padre, const QString& titulo, const MedidasDialogo& me
                       std::min(MINIMO_DE_DIALOGO.height(), medidas.alto)});
 }
 
+// The content is filled in after the constructor, and at a large letter size it needs more than
+// the size asked for: the dialog grows to it once, before it first appears, and is placed anew.
+void Dialogo::setVisible(bool visible) {
+    if (visible && !crecido_) {
+        crecido_ = true;
+        ensurePolished();
+        cuerpo_->activate();
+        detalle::encajar(this, size().expandedTo(sizeHint()),
+                         minimumSize().expandedTo(cuerpo_->totalMinimumSize()));
+    }
+    QDialog::setVisible(visible);
+}
+
 }  // namespace vendrasil_ui::tema
