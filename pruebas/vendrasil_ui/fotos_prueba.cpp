@@ -291,4 +291,62 @@ TEST_F(Fotos, LaHojaSeAplicaSinAvisosEnCadaClaseQueNombra) {
     }
 }
 
+// The leftmost column of a widget's area that holds the colour, or -1.
+int primera_columna_con(const QImage& foto, const QWidget* widget, QLatin1String color) {
+    const QRect zona(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (int x = zona.left(); x <= zona.right(); ++x) {
+        for (int y = zona.top(); y <= zona.bottom(); ++y) {
+            if (hex(foto.pixel(x, y)) == color) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST_F(Fotos, LaColumnaDePasosMuestraSuTinte) {
+    tema::Ventana ventana(QStringLiteral("Pasos"), QStringLiteral("1.0"));
+    auto* pasos = new widgets::Pasos({QStringLiteral("Datos"), QStringLiteral("Linderos")});
+    ventana.cuerpo()->addWidget(pasos);
+    const QImage imagen = foto(ventana);
+    // In the margin above the rows and in the stretch below them.
+    EXPECT_EQ(color_en(imagen, pasos, {2, 2}), Color::SUPERFICIE_ALT);
+    EXPECT_EQ(color_en(imagen, pasos, {2, pasos->height() - 3}), Color::SUPERFICIE_ALT);
+}
+
+TEST_F(Fotos, ElTituloDeLaTarjetaEmpiezaDondeSusOtrasEtiquetas) {
+    for (const double factor : {1.0, 1.5}) {
+        SCOPED_TRACE(factor);
+        const pruebas::LetraTemporal letra(factor);
+        tema::Ventana ventana(QStringLiteral("Tarjeta"), QStringLiteral("1.0"));
+        auto* tarjeta = new widgets::Tarjeta(BLOQUE.toString());
+        auto* cuerpo = widgets::etiqueta(BLOQUE.toString());
+        tarjeta->cuerpo()->addWidget(cuerpo);
+        ventana.cuerpo()->addWidget(tarjeta);
+        const QImage imagen = foto(ventana);
+        const auto* titulo = tarjeta->findChild<QLabel*>();
+        ASSERT_NE(titulo, nullptr);
+        const int del_titulo = primera_columna_con(imagen, titulo, Color::TEXTO_TENUE);
+        const int del_cuerpo = primera_columna_con(imagen, cuerpo, Color::TEXTO);
+        ASSERT_GE(del_titulo, 0);
+        EXPECT_EQ(del_titulo, del_cuerpo);
+    }
+}
+
+TEST_F(Fotos, UnBotonNeutroSeVeSobreLaBandaPorOmision) {
+    tema::Ventana ventana(QStringLiteral("Banda"), QStringLiteral("1.0"));
+    auto* banda = new widgets::Banda;
+    auto* neutro =
+        new widgets::Boton(QStringLiteral("Cancelar"), {}, {.variante = QStringLiteral("neutro")});
+    banda->cuerpo()->addWidget(neutro);
+    banda->cuerpo()->addStretch();
+    ventana.cuerpo()->addWidget(banda);
+    ventana.cuerpo()->addStretch();
+    const QImage imagen = foto(ventana);
+    ASSERT_EQ(fondo_de(imagen, neutro), color_en(imagen, banda, {banda->width() - 3, 3}));
+    // Same colour as the band: its outline is what shows where it is.
+    EXPECT_EQ(color_en(imagen, neutro, {0, neutro->height() / 2}), Color::BORDE_FUERTE);
+    EXPECT_EQ(color_en(imagen, neutro, {neutro->width() / 2, 0}), Color::BORDE_FUERTE);
+}
+
 }  // namespace
