@@ -44,7 +44,7 @@ etapa_bien() {
 etapas_resumen() {
     local i fallidas=0
     for i in "${!etapas_nombres[@]}"; do
-        printf '%-40s %s\n' "${etapas_nombres[$i]}" "${etapas_resultados[$i]}"
+        printf '%s: %s\n' "${etapas_nombres[$i]}" "${etapas_resultados[$i]}"
         [[ ${etapas_resultados[$i]} == bien ]] || fallidas=$((fallidas + 1))
     done
     echo "Etapas: $((${#etapas_nombres[@]} - fallidas)) bien, $fallidas con fallos"

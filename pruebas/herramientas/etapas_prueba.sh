@@ -18,8 +18,8 @@ etapa_bien "primera" && falla "etapa_bien da por buena una etapa fallida"
 etapa_bien "no existe" && falla "etapa_bien da por buena una etapa que no corrió"
 
 resumen=$(etapas_resumen) && falla "el resumen no falla con etapas fallidas"
-for esperado in "primera +falló \(código 1\)" "segunda +falló \(código 3\)" "tercera +bien" \
-    "cuarta +no se corrió: falló la primera" "Etapas: 1 bien, 3 con fallos"; do
+for esperado in "primera: falló \(código 1\)" "segunda: falló \(código 3\)" "tercera: bien" \
+    "cuarta: no se corrió: falló la primera" "Etapas: 1 bien, 3 con fallos"; do
     grep -Eq "^$esperado\$" <<< "$resumen" || falla "falta «$esperado» en:
 $resumen"
 done
