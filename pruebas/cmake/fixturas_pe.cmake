@@ -1,9 +1,9 @@
-# The executables the review tests read: each .rc of pruebas/fixturas/pe as PE32+ (-64) and as
+# The executables the review tests read: each .rc of pruebas/fixtures/pe as PE32+ (-64) and as
 # PE32 (-32), the icons they are built from, and a test CA with signing and time-stamping
 # certificates.
 include(FixturasPE)
 
-set(fuentes_pe ${CMAKE_SOURCE_DIR}/pruebas/fixturas/pe)
+set(fuentes_pe ${CMAKE_SOURCE_DIR}/pruebas/fixtures/pe)
 set(iconos_de_prueba ${VENDRASIL_FIXTURAS_PE_OBJ}/iconos)
 file(MAKE_DIRECTORY ${iconos_de_prueba})
 # The generator is a Qt program: it must not fail the build over the sanitizers' leak report.
