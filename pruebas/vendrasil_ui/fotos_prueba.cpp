@@ -349,4 +349,39 @@ TEST_F(Fotos, UnBotonNeutroSeVeSobreLaBandaPorOmision) {
     EXPECT_EQ(color_en(imagen, neutro, {neutro->width() / 2, 0}), Color::BORDE_FUERTE);
 }
 
+// The list field's drop-down at the smallest and the largest letter size: nothing in it is a grey
+// outside the palette (a bevel), and its arrow, in the accent, grows with the letters.
+TEST_F(Fotos, ElDesplegableDeLaListaEstaEnLaPaletaYSuFlechaCreceConLaLetra) {
+    for (const double factor : {1.0, 2.5}) {
+        SCOPED_TRACE(factor);
+        const pruebas::LetraTemporal letra(factor);
+        tema::Ventana ventana(QStringLiteral("Lista"), QStringLiteral("1.0"));
+        auto* lista =
+            new widgets::CampoLista(QStringLiteral("Provincia"), {QStringLiteral("Santiago")});
+        ventana.cuerpo()->addWidget(lista);
+        ventana.cuerpo()->addStretch();
+        const QImage imagen = foto(ventana);
+        const QComboBox* campo = lista->campo();
+        const QRect zona(campo->mapTo(&ventana, QPoint(campo->width() - campo->height(), 2)),
+                         QSize(campo->height() - 2, campo->height() - 4));
+        int arriba = zona.bottom();
+        int abajo = zona.top();
+        for (int y = zona.top(); y <= zona.bottom(); ++y) {
+            for (int x = zona.left(); x <= zona.right(); ++x) {
+                const QColor color(imagen.pixel(x, y));
+                const bool gris = color.red() == color.green() && color.green() == color.blue() &&
+                                  color.red() < 250;
+                ASSERT_FALSE(gris)
+                    << hex(imagen.pixel(x, y)).toStdString() << " en " << x << "," << y;
+                if (color.green() - color.red() > 60) {
+                    arriba = std::min(arriba, y);
+                    abajo = std::max(abajo, y);
+                }
+            }
+        }
+        ASSERT_LE(arriba, abajo) << "sin flecha";
+        EXPECT_GE(abajo - arriba + 1, campo->fontMetrics().height() / 5);
+    }
+}
+
 }  // namespace
