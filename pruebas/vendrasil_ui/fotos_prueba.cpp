@@ -81,16 +81,22 @@ QString fondo_de(const QImage& foto, const QWidget* widget) {
     return color_en(foto, widget, {3, widget->height() / 2});
 }
 
-bool contiene(const QImage& foto, const QWidget* widget, QLatin1String color) {
+// The leftmost column of a widget's area, in the picture of its window, that holds the colour,
+// or -1.
+int primera_columna_con(const QImage& foto, const QWidget* widget, QLatin1String color) {
     const QRect zona(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-    for (int y = zona.top(); y <= zona.bottom(); ++y) {
-        for (int x = zona.left(); x <= zona.right(); ++x) {
+    for (int x = zona.left(); x <= zona.right(); ++x) {
+        for (int y = zona.top(); y <= zona.bottom(); ++y) {
             if (hex(foto.pixel(x, y)) == color) {
-                return true;
+                return x;
             }
         }
     }
-    return false;
+    return -1;
+}
+
+bool contiene(const QImage& foto, const QWidget* widget, QLatin1String color) {
+    return primera_columna_con(foto, widget, color) >= 0;
 }
 
 struct Rol {
@@ -289,19 +295,6 @@ TEST_F(Fotos, LaHojaSeAplicaSinAvisosEnCadaClaseQueNombra) {
         pestanas->setCurrentIndex(1);
         EXPECT_FALSE(ventana.grab().isNull());
     }
-}
-
-// The leftmost column of a widget's area that holds the colour, or -1.
-int primera_columna_con(const QImage& foto, const QWidget* widget, QLatin1String color) {
-    const QRect zona(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-    for (int x = zona.left(); x <= zona.right(); ++x) {
-        for (int y = zona.top(); y <= zona.bottom(); ++y) {
-            if (hex(foto.pixel(x, y)) == color) {
-                return x;
-            }
-        }
-    }
-    return -1;
 }
 
 TEST_F(Fotos, LaColumnaDePasosMuestraSuTinte) {
