@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,13 +14,18 @@ namespace vendrasil_comun {
 // std::throw_with_nested.
 class Error : public std::runtime_error {
   public:
-    explicit Error(const std::string& mensaje);
+    // `donde` is where the exception is made: the raising function, which the frames alone often
+    // cannot name (the compiler moves throw paths into pieces no exported symbol covers).
+    explicit Error(const std::string& mensaje,
+                   std::source_location donde = std::source_location::current());
 
-    // The calls the exception passed through, outermost first; one text per frame.
+    // The calls the exception passed through, outermost first; one text per frame, the last one
+    // the raising function with its source file and line.
     [[nodiscard]] std::vector<std::string> traza() const;
 
   private:
     std::shared_ptr<const std::vector<void*>> direcciones_;
+    std::source_location donde_;
 };
 
 // The class name of the exception, without namespaces (the type a chained cause was wrapped in
