@@ -76,8 +76,8 @@ std::vector<const std::exception*> cadena_de(const std::exception& excepcion) {
 
 }  // namespace
 
-Error::Error(const std::string& mensaje, std::source_location donde)
-    : std::runtime_error(mensaje), donde_(donde) {
+Error::Error(const std::string& mensaje, const char* funcion, const char* archivo, int linea)
+    : std::runtime_error(mensaje), funcion_(funcion), archivo_(archivo), linea_(linea) {
     std::vector<void*> direcciones(MAX_MARCOS);
     const int n = ::backtrace(direcciones.data(), MAX_MARCOS);
     direcciones.resize(static_cast<std::size_t>(n > 0 ? n : 0));
@@ -96,12 +96,12 @@ std::vector<std::string> Error::traza() const {
             marcos.push_back(std::move(marco));
         }
     }
-    std::string_view archivo = donde_.file_name();
+    std::string_view archivo = archivo_;
     if (const auto barra = archivo.rfind('/'); barra != std::string_view::npos) {
         archivo.remove_prefix(barra + 1);
     }
-    marcos.push_back("  en " + std::string(donde_.function_name()) + " [" + std::string(archivo) +
-                     ":" + std::to_string(donde_.line()) + "]");
+    marcos.push_back("  en " + std::string(funcion_) + " [" + std::string(archivo) + ":" +
+                     std::to_string(linea_) + "]");
     return marcos;
 }
 
