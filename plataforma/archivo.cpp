@@ -116,6 +116,13 @@ void Archivo::anexar(std::string_view bytes) {
     }
 }
 
+bool Archivo::sigue_en_su_ruta() const {
+    struct stat abierto {};
+    struct stat nombrado {};
+    return ::fstat(fd_, &abierto) == 0 && ::stat(ruta_.c_str(), &nombrado) == 0 &&
+           abierto.st_dev == nombrado.st_dev && abierto.st_ino == nombrado.st_ino;
+}
+
 std::uintmax_t Archivo::tamano() const {
     struct stat estado {};
     if (::fstat(fd_, &estado) != 0) {

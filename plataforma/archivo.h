@@ -49,6 +49,9 @@ class Archivo {
     // Holds an exclusive advisory lock on the file until the object goes, so that a second
     // process appending to or trimming the same file waits for this one.
     void bloquear();
+    // Whether the path it was opened by still names this very file (and not one that replaced
+    // it since). False when the path names nothing now.
+    [[nodiscard]] bool sigue_en_su_ruta() const;
     // Flushes the file's bytes to the disk.
     void asentar();
     // Closes now, reporting a failure of the close.

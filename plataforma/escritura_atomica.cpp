@@ -19,7 +19,8 @@ namespace {
 
 }  // namespace
 
-void escribir_atomico(const std::filesystem::path& destino, std::string_view bytes) {
+void escribir_atomico(const std::filesystem::path& destino, std::string_view bytes,
+                      unsigned permisos) {
     std::string plantilla = destino.string() + ".tmp-XXXXXX";
     Descriptor archivo(::mkostemp(plantilla.data(), O_CLOEXEC));
     if (archivo.fd() < 0) {
@@ -37,8 +38,8 @@ void escribir_atomico(const std::filesystem::path& destino, std::string_view byt
             }
             bytes.remove_prefix(static_cast<std::size_t>(escritos));
         }
-        if (::fchmod(archivo.fd(), 0644) != 0 || ::fsync(archivo.fd()) != 0 ||
-            archivo.cerrar() != 0) {
+        if (::fchmod(archivo.fd(), static_cast<mode_t>(permisos)) != 0 ||
+            ::fsync(archivo.fd()) != 0 || archivo.cerrar() != 0) {
             fallar("no se pudo asentar", temporal);
         }
         if (::rename(temporal.c_str(), destino.c_str()) != 0) {

@@ -92,7 +92,9 @@ std::vector<std::string> subcarpetas(const fs::path& carpeta, const std::string&
     return ordenados;
 }
 
-// The sub-folder of `carpeta` whose name equals `nombre` without regard to letter case.
+// The sub-folder of `carpeta` whose name equals `nombre` without regard to letter case. The
+// name as written is tried first; otherwise one pass over the entries, unsorted, stops at the
+// first match, so adding a key among many siblings does not list and sort them all.
 std::optional<fs::path> subcarpeta(const fs::path& carpeta, const std::string& nombre,
                                    const std::string& que) {
     std::error_code codigo;
@@ -100,10 +102,19 @@ std::optional<fs::path> subcarpeta(const fs::path& carpeta, const std::string& n
         return carpeta / nombre;
     }
     const std::string buscado = detalle::plegar(nombre);
-    for (const auto& candidato : subcarpetas(carpeta, que)) {
-        if (detalle::plegar(candidato) == buscado) {
-            return carpeta / candidato;
+    fs::directory_iterator it(carpeta, codigo);
+    if (codigo) {
+        fallar_por(codigo, que);
+    }
+    for (; it != fs::directory_iterator(); it.increment(codigo)) {
+        const std::string candidato = it->path().filename().string();
+        std::error_code es_carpeta;
+        if (detalle::plegar(candidato) == buscado && it->is_directory(es_carpeta)) {
+            return it->path();
         }
+    }
+    if (codigo) {
+        fallar_por(codigo, que);
     }
     return std::nullopt;
 }

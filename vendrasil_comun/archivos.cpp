@@ -6,6 +6,15 @@
 #include <vector>
 
 namespace vendrasil_comun::archivos {
+
+ArchivoTomado::ArchivoTomado(const std::string& mensaje)
+    : std::system_error(std::make_error_code(std::errc::permission_denied), mensaje),
+      mensaje_(std::make_shared<const std::string>(mensaje)) {}
+
+const char* ArchivoTomado::what() const noexcept {
+    return mensaje_->c_str();
+}
+
 namespace {
 
 namespace fs = std::filesystem;

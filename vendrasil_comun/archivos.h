@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
 
 #include "plataforma/sistema_de_archivos.h"
 #include "vendrasil_comun/errores.h"
@@ -18,10 +21,18 @@ inline constexpr int PASADAS_AL_BORRAR = 3;
 inline constexpr double ESPERA_AL_BORRAR = 0.4;  // seconds, times the pass's number
 
 // The target could be neither replaced nor written; the new content is still in the temporary
-// file. Its cause, when there was an attempt to move, is the last access denial.
-class ArchivoTomado : public Error {
+// file. Its cause, when there was an attempt to move, is the last access denial. It is a
+// permission error (std::system_error with the access-denied code), so whoever catches file-system
+// errors catches it too; its message is the Spanish text alone.
+class ArchivoTomado : public std::system_error {
   public:
-    using Error::Error;
+    explicit ArchivoTomado(const std::string& mensaje);
+
+    [[nodiscard]] const char* what() const noexcept override;
+
+  private:
+    // Shared, so that copying the exception cannot fail.
+    std::shared_ptr<const std::string> mensaje_;
 };
 
 // Puts the already written `temporal` (on the target's volume) in the place of `destino`. True:

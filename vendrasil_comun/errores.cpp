@@ -76,7 +76,8 @@ std::vector<const std::exception*> cadena_de(const std::exception& excepcion) {
 
 }  // namespace
 
-Error::Error(const std::string& mensaje) : std::runtime_error(mensaje) {
+Error::Error(const std::string& mensaje, const char* funcion, const char* archivo, int linea)
+    : std::runtime_error(mensaje), funcion_(funcion), archivo_(archivo), linea_(linea) {
     std::vector<void*> direcciones(MAX_MARCOS);
     const int n = ::backtrace(direcciones.data(), MAX_MARCOS);
     direcciones.resize(static_cast<std::size_t>(n > 0 ? n : 0));
@@ -85,22 +86,22 @@ Error::Error(const std::string& mensaje) : std::runtime_error(mensaje) {
 
 std::vector<std::string> Error::traza() const {
     std::vector<std::string> marcos;
-    if (!direcciones_ || direcciones_->empty()) {
-        return marcos;
-    }
-    const int n = static_cast<int>(direcciones_->size());
-    std::unique_ptr<char*, decltype(&std::free)> simbolos(
-        ::backtrace_symbols(direcciones_->data(), n), &std::free);
-    if (!simbolos) {
-        return marcos;
-    }
+    const int n = direcciones_ ? static_cast<int>(direcciones_->size()) : 0;
+    const std::unique_ptr<char*, decltype(&std::free)> simbolos(
+        n > 0 ? ::backtrace_symbols(direcciones_->data(), n) : nullptr, &std::free);
     // backtrace lists the innermost call first; a trace reads from the outermost.
-    for (int i = n - 1; i >= 0; --i) {
+    for (int i = simbolos ? n - 1 : -1; i >= 0; --i) {
         std::string marco = marco_legible(simbolos.get()[i]);
         if (!es_marco_propio(marco)) {
             marcos.push_back(std::move(marco));
         }
     }
+    std::string_view archivo = archivo_;
+    if (const auto barra = archivo.rfind('/'); barra != std::string_view::npos) {
+        archivo.remove_prefix(barra + 1);
+    }
+    marcos.push_back("  en " + std::string(funcion_) + " [" + std::string(archivo) + ":" +
+                     std::to_string(linea_) + "]");
     return marcos;
 }
 

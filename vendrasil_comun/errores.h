@@ -13,13 +13,22 @@ namespace vendrasil_comun {
 // std::throw_with_nested.
 class Error : public std::runtime_error {
   public:
-    explicit Error(const std::string& mensaje);
+    // The last three say where the exception is made: the raising function, which the frames
+    // alone often cannot name (the compiler moves throw paths into pieces no exported symbol
+    // covers). Left to their defaults, they name the caller. (Builtins rather than
+    // std::source_location, which the clang of the fuzz builds cannot compile.)
+    explicit Error(const std::string& mensaje, const char* funcion = __builtin_FUNCTION(),
+                   const char* archivo = __builtin_FILE(), int linea = __builtin_LINE());
 
-    // The calls the exception passed through, outermost first; one text per frame.
+    // The calls the exception passed through, outermost first; one text per frame, the last one
+    // the raising function with its source file and line.
     [[nodiscard]] std::vector<std::string> traza() const;
 
   private:
     std::shared_ptr<const std::vector<void*>> direcciones_;
+    const char* funcion_;
+    const char* archivo_;
+    int linea_;
 };
 
 // The class name of the exception, without namespaces (the type a chained cause was wrapped in

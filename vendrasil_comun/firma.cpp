@@ -76,6 +76,14 @@ class CopiaFirmada {
     std::filesystem::path ruta_;
 };
 
+// The caller's environment without the password: the tool reads it from its standard input,
+// and an environment is readable by others (/proc/PID/environ) as long as the tool runs.
+plataforma::Entorno entorno_sin_clave() {
+    auto entorno = plataforma::entorno_actual();
+    entorno.erase(std::string(VARIABLE_CLAVE));
+    return entorno;
+}
+
 std::u32string puntos_de_codigo(const QString& texto) {
     const QList<uint> puntos = texto.toUcs4();
     return {puntos.begin(), puntos.end()};
@@ -109,29 +117,31 @@ std::pair<bool, std::string> firmar(const std::filesystem::path& objetivo,
         return {false, "Sin firmar: no se encontró signtool.exe. Viene con el SDK de Windows 10."};
     }
     const CopiaFirmada copia(objetivo);
-    std::vector<std::string> orden{ruta_herramienta->string(),
-                                   "sign",
-                                   "-h",
-                                   "sha256",
-                                   "-pkcs12",
-                                   pfx.string(),
-                                   "-readpass",
-                                   "-"};
-    if (opciones.sello.empty()) {
-        orden.insert(orden.end(), {"-ts", std::string(SELLO)});
-    } else {
-        orden.insert(orden.end(), opciones.sello.begin(), opciones.sello.end());
-    }
-    orden.insert(orden.end(), {"-in", objetivo.string(), "-out", copia.ruta().string()});
-    // The password waits in the tool's standard input, a pipe, and never in its arguments.
-    const auto resultado = plataforma::ejecutar(orden, {.entrada = clave, .capturar = true});
+    const std::string sello = opciones.sello.empty() ? std::string(SELLO) : opciones.sello;
+    // The password waits in the tool's standard input, a pipe, and never in its arguments;
+    // /dev/stdin rather than "-", which older builds of the tool take for a file name.
+    const std::vector<std::string> orden{ruta_herramienta->string(),
+                                         "sign",
+                                         "-h",
+                                         "sha256",
+                                         "-pkcs12",
+                                         pfx.string(),
+                                         "-readpass",
+                                         "/dev/stdin",
+                                         "-ts",
+                                         sello,
+                                         "-in",
+                                         objetivo.string(),
+                                         "-out",
+                                         copia.ruta().string()};
+    const auto resultado = plataforma::ejecutar(
+        orden, {.entorno = entorno_sin_clave(), .entrada = clave, .capturar = true});
     if (resultado.codigo != 0) {
         return {false, "signtool falló:\n" +
                            detalle::salida_limpia(resultado.salida + resultado.errores, clave)};
     }
     copia.reemplazar(objetivo);
-    return {true,
-            "Firmado con " + pfx.filename().string() + " y sellado en " + std::string(SELLO) + "."};
+    return {true, "Firmado con " + pfx.filename().string() + " y sellado en " + sello + "."};
 }
 
 bool esta_firmado(const std::filesystem::path& objetivo, const Opciones& opciones) {
@@ -142,7 +152,8 @@ bool esta_firmado(const std::filesystem::path& objetivo, const Opciones& opcione
     std::vector<std::string> orden{ruta_herramienta->string(), "verify"};
     orden.insert(orden.end(), opciones.confianza.begin(), opciones.confianza.end());
     orden.insert(orden.end(), {"-in", objetivo.string()});
-    return plataforma::ejecutar(orden, {.capturar = true}).codigo == 0;
+    return plataforma::ejecutar(orden, {.entorno = entorno_sin_clave(), .capturar = true}).codigo ==
+           0;
 }
 
 namespace detalle {

@@ -11,7 +11,7 @@
 // Code signing of the maker's executables with the one certificate of the house, and the check
 // of a file's signature. The signing tool is osslsigncode (Authenticode with sha256 and an
 // RFC 3161 time stamp); the certificate's password reaches it through a pipe, never through its
-// arguments, and is masked in everything returned.
+// arguments or its environment, and is masked in everything returned.
 namespace vendrasil_comun::firma {
 
 inline constexpr std::string_view VARIABLE_PFX = "VENDRASIL_FIRMA_PFX";
@@ -24,8 +24,8 @@ inline constexpr std::string_view KITS = R"(C:\Program Files (x86)\Windows Kits\
 struct Opciones {
     // Finds the signing tool; empty: osslsigncode on the absolute entries of PATH.
     std::function<std::optional<std::filesystem::path>()> herramienta{};
-    // How the time stamp is obtained; empty: an RFC 3161 request to SELLO.
-    std::vector<std::string> sello{};
+    // The RFC 3161 time-stamping service asked for the stamp; empty: SELLO.
+    std::string sello{};
     // What the check trusts; empty: the tool's own default (the system's root bundle).
     std::vector<std::string> confianza{};
 };

@@ -176,6 +176,8 @@ struct Respuesta::Transferencia {
     void reanudar();
     std::string tomar(std::size_t maximo);
     [[noreturn]] void fallar(bool leyendo) const;
+    // The address a followed redirection led to, or empty when none was followed.
+    [[nodiscard]] std::string destino_de_la_redireccion() const;
 
     static std::size_t al_recibir(char* datos, std::size_t, std::size_t largo, void* yo);
     static std::size_t al_recibir_cabecera(char* datos, std::size_t, std::size_t largo, void* yo);
@@ -358,11 +360,36 @@ std::string Respuesta::Transferencia::tomar(std::size_t maximo) {
     return pieza;
 }
 
+std::string Respuesta::Transferencia::destino_de_la_redireccion() const {
+    long redirecciones = 0;
+    const char* efectiva = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirecciones) != CURLE_OK ||
+        redirecciones == 0 ||
+        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &efectiva) != CURLE_OK ||
+        efectiva == nullptr) {
+        return {};
+    }
+    return efectiva;
+}
+
 void Respuesta::Transferencia::fallar(bool leyendo) const {
     if (!rechazo.empty()) {
         throw ErrorDeConexion(url, rechazo);
     }
     const std::string texto = detalle[0] != '\0' ? detalle.data() : curl_easy_strerror(resultado);
+    const std::string redirigida = destino_de_la_redireccion();
+    if (resultado == CURLE_UNSUPPORTED_PROTOCOL && !redirigida.empty()) {
+        // A server that sends the client away from https is trying to drop the protection, not
+        // losing a connection: it is a failure of trust, and says so.
+        try {
+            throw ErrorTls("Redirección de " + url + " a una dirección sin TLS: " + redirigida);
+        } catch (const ErrorTls&) {
+            std::throw_with_nested(
+                ErrorDeConexion(url, "redirigió a " + redirigida + ", que no es https"));
+        }
+    }
+    // The address that failed, when a redirection led there.
+    const std::string tras = redirigida.empty() ? "" : ", tras la redirección a " + redirigida;
     switch (clase_de(resultado, texto)) {
         case Clase::tiempo:
             throw TiempoAgotado(url + " no respondió en " + segundos(timeout) + " s.");
@@ -371,18 +398,18 @@ void Respuesta::Transferencia::fallar(bool leyendo) const {
             const std::string razon =
                 (resultado == CURLE_PEER_FAILED_VERIFICATION ? "el servidor no pudo verificarse"
                                                              : "falló la capa TLS") +
-                std::string(" (") + texto + ")";
+                std::string(" (") + texto + ")" + tras;
             if (leyendo) {
-                throw ErrorTls("Error de TLS al leer la respuesta de " + url + ": " + texto);
+                throw ErrorTls("Error de TLS al leer la respuesta de " + url + tras + ": " + texto);
             }
             try {
-                throw ErrorTls("Error de TLS con " + url + ": " + texto);
+                throw ErrorTls("Error de TLS con " + url + tras + ": " + texto);
             } catch (const ErrorTls&) {
                 std::throw_with_nested(ErrorDeConexion(url, razon));
             }
         }
         case Clase::conexion:
-            throw ErrorDeConexion(url, razon_de(resultado) + " (" + texto + ")");
+            throw ErrorDeConexion(url, razon_de(resultado) + " (" + texto + ")" + tras);
     }
     throw ErrorDeConexion(url, texto);
 }

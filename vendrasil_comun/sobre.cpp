@@ -671,6 +671,11 @@ json leer_json(std::string_view texto) {
     if (texto.starts_with("\xEF\xBB\xBF")) {
         throw NoEsJson("el texto empieza con una marca de orden de bytes (BOM)");
     }
+    // The parser takes a null byte for the end of the input and would accept a document followed
+    // by anything; inside a string a raw null byte is not JSON either.
+    if (const auto nulo = texto.find('\0'); nulo != std::string_view::npos) {
+        throw NoEsJson("hay un carácter nulo en " + lugar(texto, nulo));
+    }
     TextoPreparado preparado = preparar(texto);
     Lector lector(texto, std::move(preparado.apartados), std::move(preparado.sueltos));
     if (!json::sax_parse(preparado.texto.begin(), preparado.texto.end(), &lector)) {

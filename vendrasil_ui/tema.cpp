@@ -133,6 +133,10 @@ QString seccion_texto() {
                                                     << declaracion(u"background", u"transparent"));
 }
 
+QString borde(QAnyStringView color) {
+    return QStringLiteral("1px solid ") + color.toString();
+}
+
 QString variante(QStringView nombre, QStringView estado = {}) {
     return QStringLiteral("QPushButton[variante=\"%1\"]%2").arg(nombre, estado);
 }
@@ -160,6 +164,9 @@ QString seccion_botones() {
            regla({QStringLiteral("QPushButton:hover")}, fondo(Color::BORDE)) +
            regla({QStringLiteral("QPushButton:disabled")},
                  fondo_y_texto(Color::SUPERFICIE_ALT, Color::DESACTIVADO)) +
+           // The neutral button shares its colour with the default band: its border keeps it
+           // visible there.
+           regla({variante(u"neutro")}, {declaracion(u"border", borde(Color::BORDE_FUERTE))}) +
            regla({variante(u"primario")}, fondo_y_texto(Color::ACENTO, Color::TEXTO_INVERSO)) +
            regla({variante(u"primario", u":hover")}, fondo(Color::ACENTO_VIVO)) +
            regla({variante(u"primario", u":pressed")}, fondo(Color::ACENTO_HOVER)) +
@@ -186,10 +193,6 @@ QStringList con_estado(const QStringList& clases, const QString& estado) {
         selectores << clase + estado;
     }
     return selectores;
-}
-
-QString borde(QAnyStringView color) {
-    return QStringLiteral("1px solid ") + color.toString();
 }
 
 QString seccion_campos() {
@@ -450,6 +453,19 @@ Dialogo::Dialogo(QWidget* padre, const QString& titulo, const MedidasDialogo& me
     detalle::encajar(this, {medidas.ancho, medidas.alto},
                      {std::min(MINIMO_DE_DIALOGO.width(), medidas.ancho),
                       std::min(MINIMO_DE_DIALOGO.height(), medidas.alto)});
+}
+
+// The content is filled in after the constructor, and at a large letter size it needs more than
+// the size asked for: the dialog grows to it once, before it first appears, and is placed anew.
+void Dialogo::setVisible(bool visible) {
+    if (visible && !crecido_) {
+        crecido_ = true;
+        ensurePolished();
+        cuerpo_->activate();
+        detalle::encajar(this, size().expandedTo(sizeHint()),
+                         minimumSize().expandedTo(cuerpo_->totalMinimumSize()));
+    }
+    QDialog::setVisible(visible);
 }
 
 }  // namespace vendrasil_ui::tema

@@ -73,7 +73,9 @@ struct MedidasDialogo {
 
 // A secondary window: titled with the application's name and its own title in Spanish sentence
 // case, without a context-help button, fitted and placed on its screen like a main window (not
-// over its parent), never demanding more than 420 by 280 pixels. Run it with exec.
+// over its parent), never demanding more than 420 by 280 pixels. When it is first shown it grows
+// to what its content needs, within the screen's available area, so that a larger letter size
+// never cuts a text or a button. Run it with exec.
 class Dialogo : public QDialog {
     Q_OBJECT
 
@@ -82,8 +84,11 @@ class Dialogo : public QDialog {
 
     [[nodiscard]] QVBoxLayout* cuerpo() const { return cuerpo_; }
 
+    void setVisible(bool visible) override;
+
   private:
     QVBoxLayout* cuerpo_;
+    bool crecido_ = false;
 };
 
 namespace detalle {

@@ -2,9 +2,15 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "vendrasil_ui/escala.h"
@@ -58,6 +64,38 @@ void avisar_en(QLabel* nota, const QString& ayuda_base, const QString& texto, co
 
 }  // namespace
 
+namespace detalle {
+
+// The drop-down is a plain strip as wide as the letters are tall, and the style's arrow is given
+// no room: this widget draws its own.
+ListaDesplegable::ListaDesplegable() {
+    setStyleSheet(
+        QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; "
+                       "subcontrol-position: center right; width: 1.5em; border: none; "
+                       "background: transparent; } "
+                       "QComboBox::down-arrow { width: 0px; height: 0px; }"));
+}
+
+void ListaDesplegable::paintEvent(QPaintEvent* evento) {
+    QComboBox::paintEvent(evento);
+    QStyleOptionComboBox opciones;
+    initStyleOption(&opciones);
+    const QRectF caja =
+        style()->subControlRect(QStyle::CC_ComboBox, &opciones, QStyle::SC_ComboBoxArrow, this);
+    const qreal alto = fontMetrics().height();
+    const qreal ancho_flecha = alto * 0.5;
+    const QPointF centro = caja.center();
+    QPainter pintor(this);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(QPen(QColor(isEnabled() ? Color::ACENTO : Color::DESACTIVADO),
+                       std::max(1.5, alto / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    pintor.drawPolyline(QPolygonF{{centro.x() - ancho_flecha / 2, centro.y() - ancho_flecha / 4},
+                                  {centro.x(), centro.y() + ancho_flecha / 4},
+                                  {centro.x() + ancho_flecha / 2, centro.y() - ancho_flecha / 4}});
+}
+
+}  // namespace detalle
+
 CampoTexto::CampoTexto(const QString& etiqueta_texto, OpcionesCampoTexto opciones)
     : QWidget(opciones.padre), ayuda_base_(opciones.ayuda) {
     QVBoxLayout* caja = caja_con_etiqueta(this, etiqueta_texto);
@@ -109,7 +147,7 @@ void CampoTexto::anotar(const QString& texto) {
 CampoLista::CampoLista(const QString& etiqueta_texto, const QStringList& opciones,
                        OpcionesCampoLista otras)
     : QWidget(otras.padre),
-      campo_(new QComboBox),
+      campo_(new detalle::ListaDesplegable),
       ayuda_base_(otras.ayuda),
       todas_(opciones),
       sugerir_(std::move(otras.sugerir)) {

@@ -59,7 +59,11 @@ Tarjeta::Tarjeta(const QString& titulo, QWidget* padre) : QFrame(padre) {
     caja->setContentsMargins(Espacio::LG, Espacio::MD, Espacio::LG, Espacio::LG);
     caja->setSpacing(Espacio::SM);
     if (!titulo.isEmpty()) {
-        caja->addWidget(etiqueta(titulo.toUpper(), QStringLiteral("seccion")));
+        auto* encabezado = etiqueta(titulo.toUpper(), QStringLiteral("seccion"));
+        // The room the section role keeps above accented capitals makes Qt see a frame and
+        // indent the text, which would then not line up with the card's other labels.
+        encabezado->setIndent(0);
+        caja->addWidget(encabezado);
     }
     cuerpo_ = new QVBoxLayout;
     cuerpo_->setContentsMargins(0, 0, 0, 0);

@@ -2,14 +2,65 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QMetaType>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
 #include "vendrasil_ui/escala.h"
 #include "vendrasil_ui/widgets_valores.h"
 
+namespace vendrasil_ui::widgets::detalle {
+
+// What the display role gives for a not-a-number. A plain sort proxy compares a double with
+// whatever follows by `<`, which a not-a-number fails both ways, and the order falls apart; this
+// value reads as infinity where a number is compared with it and as the text "nan" where it is
+// compared itself, so it sorts after every number, as in the kit's own order, and shows as "nan".
+struct NoEsUnNumero {};
+
+}  // namespace vendrasil_ui::widgets::detalle
+
+Q_DECLARE_METATYPE(vendrasil_ui::widgets::detalle::NoEsUnNumero)
+
 namespace vendrasil_ui::widgets {
 namespace {
+
+QVariant no_es_un_numero() {
+    using detalle::NoEsUnNumero;
+    static const bool registrado = [] {
+        return QMetaType::registerConverter<NoEsUnNumero, QString>(
+                   [](const NoEsUnNumero&) { return QStringLiteral("nan"); }) &&
+               QMetaType::registerConverter<NoEsUnNumero, double>(
+                   [](const NoEsUnNumero&) { return std::numeric_limits<double>::infinity(); });
+    }();
+    static_cast<void>(registrado);
+    return QVariant::fromValue(NoEsUnNumero{});
+}
+
+// Qt's default editor for a 64-bit integer is a line edit, which hands back text: a number edited
+// as text that reads wholly as a number stays a number, of the cell's kind where it can.
+marco_datos::Celda celda_editada(const marco_datos::Celda& actual, const QVariant& valor) {
+    auto nueva = marco_datos::celda_de(valor);
+    const auto* texto = std::get_if<QString>(&nueva);
+    const bool era_entero = std::holds_alternative<std::int64_t>(actual);
+    if (texto == nullptr || !(era_entero || std::holds_alternative<double>(actual))) {
+        return nueva;
+    }
+    bool leido = false;
+    if (era_entero) {
+        const qlonglong entero = texto->trimmed().toLongLong(&leido);
+        if (leido) {
+            return static_cast<std::int64_t>(entero);
+        }
+    }
+    const double real = texto->trimmed().toDouble(&leido);
+    return leido ? marco_datos::Celda(real) : nueva;
+}
+
+bool es_no_numero(const QVariant& valor) {
+    return valor.typeId() == QMetaType::Double && std::isnan(valor.toDouble());
+}
 
 using detalle::A_LA_DERECHA;
 constexpr int A_LA_IZQUIERDA = Qt::AlignLeft | Qt::AlignVCenter;
@@ -76,6 +127,7 @@ QVariant ModeloDataFrame::data(const QModelIndex& indice, int rol) const {
     const QVariant valor = nativo(marco_->valor(indice.row(), indice.column()));
     switch (rol) {
         case Qt::DisplayRole:
+            return es_no_numero(valor) ? no_es_un_numero() : a_mostrar(valor);
         case Qt::EditRole:
             return a_mostrar(valor);
         case Qt::TextAlignmentRole:
@@ -133,7 +185,8 @@ bool ModeloDataFrame::setData(const QModelIndex& indice, const QVariant& valor, 
     if (rol != Qt::EditRole || !dentro(indice)) {
         return false;
     }
-    marco_->poner(indice.row(), indice.column(), marco_datos::celda_de(valor));
+    marco_->poner(indice.row(), indice.column(),
+                  celda_editada(marco_->valor(indice.row(), indice.column()), valor));
     emit dataChanged(indice, indice);
     return true;
 }

@@ -67,6 +67,8 @@ void FilaDePaso::mousePressEvent(QMouseEvent* evento) {
 Pasos::Pasos(const QStringList& titulos, std::function<void(int)> al_pulsar, QWidget* padre)
     : QWidget(padre), al_pulsar_(std::move(al_pulsar)), titulos_(titulos) {
     setStyleSheet(QStringLiteral("background: %1;").arg(Color::SUPERFICIE_ALT));
+    // A plain widget paints no background of its own, sheet or not, unless told to.
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* columna = new QVBoxLayout(this);
     columna->setContentsMargins(Espacio::LG, Espacio::LG, Espacio::LG, Espacio::LG);
     columna->setSpacing(Espacio::XS);

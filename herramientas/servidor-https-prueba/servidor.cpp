@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "plataforma/descriptor.h"
@@ -35,6 +38,7 @@ using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
 constexpr std::size_t MAXIMO_DE_CONEXIONES = 32;
 constexpr int PASO_MS = 50;
 constexpr std::size_t TOPE_DEL_PEDIDO = 16384;
+constexpr std::size_t TOPE_DEL_CUERPO = 65536;
 constexpr std::size_t PIEZA = 262144;
 constexpr time_t SEGUNDOS_POR_OPERACION = 10;
 constexpr std::size_t PIEZAS_LENTAS = 12;
@@ -112,13 +116,41 @@ bool es_nombre_simple(std::string_view nombre) {
            nombre.find('\0') == std::string_view::npos;
 }
 
-// One client connection: its socket, the TLS session over it and the way out.
+// The value of the header `nombre` (written in lower case) of a request's head, or empty.
+std::string_view valor_de_cabecera(std::string_view cabeza, std::string_view nombre) {
+    std::size_t desde = cabeza.find("\r\n");
+    while (desde != std::string_view::npos && desde + 2 < cabeza.size()) {
+        const auto fin = std::min(cabeza.find("\r\n", desde + 2), cabeza.size());
+        const auto linea = cabeza.substr(desde + 2, fin - desde - 2);
+        const auto dos_puntos = linea.find(':');
+        if (dos_puntos == nombre.size() &&
+            std::equal(nombre.begin(), nombre.end(), linea.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            auto valor = linea.substr(dos_puntos + 1);
+            valor.remove_prefix(std::min(valor.find_first_not_of(' '), valor.size()));
+            return valor;
+        }
+        desde = fin;
+    }
+    return {};
+}
+
+struct Pedido {
+    std::string metodo;
+    std::string ruta;
+    std::string cuerpo;
+};
+
+// One client connection: its socket, the TLS session over it (none on the plain port) and the
+// way out.
 class Atencion {
   public:
     Atencion(int fd, SSL_CTX* contexto, std::uint16_t puerto, const Opciones& opciones,
              const std::atomic<bool>& parar, Reloj::time_point fin)
         : fd_(fd),
-          tls_(SSL_new(contexto), &SSL_free),
+          tls_(contexto != nullptr ? SSL_new(contexto) : nullptr, &SSL_free),
+          en_claro_(contexto == nullptr),
           puerto_(puerto),
           opciones_(opciones),
           parar_(parar),
@@ -128,42 +160,98 @@ class Atencion {
         const timeval espera{SEGUNDOS_POR_OPERACION, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
-        if (!tls_ || SSL_set_fd(tls_.get(), fd_) != 1 || SSL_accept(tls_.get()) != 1) {
+        if (!en_claro_ &&
+            (!tls_ || SSL_set_fd(tls_.get(), fd_) != 1 || SSL_accept(tls_.get()) != 1)) {
             return;
         }
-        const auto ruta = leer_ruta();
-        if (!ruta) {
+        const auto pedido = leer_pedido();
+        if (!pedido) {
             return;
         }
-        if (responder(*ruta)) {
+        const bool en_orden =
+            pedido->metodo == "POST" ? responder_post(*pedido) : responder(pedido->ruta);
+        if (en_orden && !en_claro_) {
             SSL_shutdown(tls_.get());
+        }
+        // The end of the answer, for clients that read until the connection closes; the socket
+        // itself is closed only when the thread is collected.
+        if (en_claro_) {
+            ::shutdown(fd_, SHUT_WR);
         }
         ERR_clear_error();
     }
 
   private:
-    std::optional<std::string> leer_ruta() {
-        std::string pedido;
+    int leer(char* destino, std::size_t cuantos) {
+        if (en_claro_) {
+            return static_cast<int>(::recv(fd_, destino, cuantos, 0));
+        }
+        return SSL_read(tls_.get(), destino, static_cast<int>(cuantos));
+    }
+
+    int escribir(std::string_view datos) {
+        if (en_claro_) {
+            return static_cast<int>(::send(fd_, datos.data(), datos.size(), MSG_NOSIGNAL));
+        }
+        return SSL_write(tls_.get(), datos.data(), static_cast<int>(datos.size()));
+    }
+
+    // The request line, and the body a POST announces with its length (bounded).
+    std::optional<Pedido> leer_pedido() {
+        std::string recibido;
         std::array<char, 4096> bloque{};
-        while (pedido.find("\r\n\r\n") == std::string::npos && pedido.size() < TOPE_DEL_PEDIDO) {
-            const int leidos = SSL_read(tls_.get(), bloque.data(), static_cast<int>(bloque.size()));
-            if (leidos <= 0) {
+        const auto agregar = [&] {
+            const int leidos = leer(bloque.data(), bloque.size());
+            if (leidos > 0) {
+                recibido.append(bloque.data(), static_cast<std::size_t>(leidos));
+            }
+            return leidos > 0;
+        };
+        while (recibido.find("\r\n\r\n") == std::string::npos &&
+               recibido.size() < TOPE_DEL_PEDIDO) {
+            if (!agregar()) {
                 return std::nullopt;
             }
-            pedido.append(bloque.data(), static_cast<std::size_t>(leidos));
         }
-        const auto primero = pedido.find(' ');
-        const auto segundo = pedido.find(' ', primero + 1);
-        if (primero == std::string::npos || segundo == std::string::npos) {
+        const auto fin_de_cabeza = recibido.find("\r\n\r\n");
+        const auto primero = recibido.find(' ');
+        const auto segundo = recibido.find(' ', primero + 1);
+        if (fin_de_cabeza == std::string::npos || primero == std::string::npos ||
+            segundo == std::string::npos || segundo > fin_de_cabeza) {
             return std::nullopt;
         }
-        return pedido.substr(primero + 1, segundo - primero - 1);
+        Pedido pedido{
+            recibido.substr(0, primero), recibido.substr(primero + 1, segundo - primero - 1), {}};
+        const auto largo_texto = valor_de_cabecera(
+            std::string_view(recibido).substr(0, fin_de_cabeza), "content-length");
+        std::size_t largo = 0;
+        std::from_chars(largo_texto.data(), largo_texto.data() + largo_texto.size(), largo);
+        if (largo > TOPE_DEL_CUERPO) {
+            return std::nullopt;
+        }
+        while (recibido.size() - fin_de_cabeza - 4 < largo) {
+            if (!agregar()) {
+                return std::nullopt;
+            }
+        }
+        pedido.cuerpo = recibido.substr(fin_de_cabeza + 4, largo);
+        return pedido;
+    }
+
+    // The one POST route: a time-stamp request, answered by the caller's time-stamping service.
+    bool responder_post(const Pedido& pedido) {
+        if (pedido.ruta != "/sello" || !opciones_.sellar) {
+            return enviar(cabecera(404, 0));
+        }
+        const auto respuesta = opciones_.sellar(pedido.cuerpo);
+        return enviar(cabecera(200, respuesta.size(),
+                               "Content-Type: application/timestamp-reply\r\n")) &&
+               enviar(respuesta);
     }
 
     bool enviar(std::string_view datos) {
         while (!datos.empty()) {
-            const int escritos = SSL_write(tls_.get(), datos.data(),
-                                           static_cast<int>(std::min(datos.size(), PIEZA)));
+            const int escritos = escribir(datos.substr(0, std::min(datos.size(), PIEZA)));
             if (escritos <= 0) {
                 return false;
             }
@@ -321,6 +409,7 @@ class Atencion {
 
     int fd_;
     Tls tls_;
+    bool en_claro_;
     std::uint16_t puerto_;
     const Opciones& opciones_;
     const std::atomic<bool>& parar_;
@@ -344,7 +433,7 @@ struct Conexion {
 struct Servidor::Estado {
     Opciones opciones;
     Reloj::time_point fin;
-    std::array<Escucha, 3> escuchas;
+    std::array<Escucha, 4> escuchas;
     Descriptor despertador{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     std::atomic<bool> parar{false};
     std::list<Conexion> conexiones;
@@ -360,7 +449,7 @@ struct Servidor::Estado {
     }
 
     void vigilar_escuchas() {
-        std::array<pollfd, 4> vigilados{};
+        std::array<pollfd, std::tuple_size_v<decltype(escuchas)> + 1> vigilados{};
         for (std::size_t i = 0; i < escuchas.size(); ++i) {
             vigilados.at(i) = pollfd{escuchas.at(i).fd.fd(), POLLIN, 0};
         }
@@ -446,6 +535,8 @@ Servidor::Servidor(const Autoridad& autoridad, Opciones opciones)
         escucha.puerto = i == 0 ? estado_->opciones.puerto : 0;
         escucha.fd = escuchar_en_loopback(escucha.puerto);
     }
+    auto& en_claro = estado_->escuchas.back();
+    en_claro.fd = escuchar_en_loopback(en_claro.puerto);
     exigir(estado_->despertador.fd() >= 0, "eventfd");
     estado_->aceptador = std::thread([estado = estado_.get()] { estado->aceptar_en_bucle(); });
 }
@@ -460,6 +551,11 @@ std::uint16_t Servidor::puerto(Certificado certificado) const {
 
 std::string Servidor::url(std::string_view ruta, Certificado certificado) const {
     return "https://127.0.0.1:" + std::to_string(puerto(certificado)) + std::string(ruta);
+}
+
+std::string Servidor::url_en_claro(std::string_view ruta) const {
+    return "http://127.0.0.1:" + std::to_string(estado_->escuchas.back().puerto) +
+           std::string(ruta);
 }
 
 }  // namespace servidor_https_prueba

@@ -24,9 +24,11 @@
 //   /comprimido        a body in the transfer coding gzip, which no client asked for
 //   /a-http            a redirection to an http:// address of this server
 //   /redirige/RESTO    a redirection to https://127.0.0.1:PUERTO/RESTO
-// It listens on three ports: one with a certificate for 127.0.0.1 and localhost issued by the
-// given authority, one with such a certificate from a foreign authority, and one whose
-// certificate is issued by the given authority for another host name. Every wait is bounded and
+//   POST /sello        a time-stamp request (RFC 3161) handed to `sellar`, whose answer is sent
+// It listens on four ports: one with a certificate for 127.0.0.1 and localhost issued by the
+// given authority, one with such a certificate from a foreign authority, one whose certificate
+// is issued by the given authority for another host name, and one in plain HTTP, as
+// time-stamping services speak. Every wait is bounded and
 // the server stops by itself when its lifetime ends, or when the object goes.
 namespace servidor_https_prueba {
 
@@ -49,6 +51,8 @@ struct Opciones {
     // The certificate that port presents in truth: a foreign authority's plays, on the address a
     // client was built for, a server that is not the maker's.
     Certificado certificado_del_puerto = Certificado::valido;
+    // Answers a time-stamp request with the service's reply; none answers 404.
+    std::function<std::string(const std::string&)> sellar{};
     // How long the server lives at most.
     std::chrono::seconds vida{300};
 };
@@ -67,6 +71,9 @@ class Servidor {
     // https://127.0.0.1:PUERTO followed by `ruta` (which begins with "/").
     [[nodiscard]] std::string url(std::string_view ruta,
                                   Certificado certificado = Certificado::valido) const;
+
+    // http://127.0.0.1:PUERTO of the plain port followed by `ruta`.
+    [[nodiscard]] std::string url_en_claro(std::string_view ruta) const;
 
     // The body size that /atasco, /corte, /corto and /basura announce.
     static constexpr std::size_t BYTES_ANUNCIADOS = 131072;

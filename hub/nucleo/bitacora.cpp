@@ -6,6 +6,7 @@
 
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
+#include "plataforma/escritura_atomica.h"
 #include "plataforma/texto_plano.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_comun/utf8.h"
@@ -30,7 +31,13 @@ std::string entrada(std::string_view mensaje, std::string_view nivel) {
     return plataforma::con_fines_de_linea_de_windows(texto);
 }
 
-void recortar_abierto(plataforma::Archivo& archivo) {
+constexpr int APERTURAS = 3;
+
+// The kept half goes to a sibling that then replaces the log in one step: a process killed in
+// the middle leaves the whole log or its newer half, never an empty one, and the newer half is
+// what support reads after a failure. Called under the lock of the open file.
+void recortar_abierto(const plataforma::Archivo& archivo, const std::filesystem::path& ruta,
+                      plataforma::ModoDeAnexo modo) {
     if (archivo.tamano() <= TOPE_BYTES) {
         return;
     }
@@ -40,26 +47,40 @@ void recortar_abierto(plataforma::Archivo& archivo) {
     if (const auto salto = mitad.find('\n'); salto != std::string_view::npos) {
         mitad.remove_prefix(salto + 1);
     }
-    archivo.reemplazar_contenido(mitad);
+    plataforma::escribir_atomico(ruta, mitad, modo.solo_propio ? 0600 : 0644);
 }
 
 plataforma::ModoDeAnexo modo_de(std::size_t candidata) {
     return {.solo_propio = candidata == CANDIDATA_COMPARTIDA};
 }
 
-bool escribir_en(const std::filesystem::path& destino, plataforma::ModoDeAnexo modo,
-                 std::string_view texto) {
-    try {
-        std::filesystem::create_directories(destino.parent_path());
-        auto archivo = plataforma::Archivo::para_anexar(destino, modo);
+// The file open and locked. A trim replaces the file under its lock, so a process that waited
+// for the lock may hold a file that is no longer the log: it opens the log again.
+template <typename Abrir>
+plataforma::Archivo abierto_y_bloqueado(Abrir abrir) {
+    for (int intento = 1;; ++intento) {
+        auto archivo = abrir();
         try {
             archivo.bloquear();
         } catch (const std::system_error&) {
             // Without the lock between processes the entry is still worth writing.
+            return archivo;
         }
+        if (intento == APERTURAS || archivo.sigue_en_su_ruta()) {
+            return archivo;
+        }
+    }
+}
+
+bool escribir_en(const std::filesystem::path& destino, plataforma::ModoDeAnexo modo,
+                 std::string_view texto) {
+    try {
+        std::filesystem::create_directories(destino.parent_path());
+        auto archivo =
+            abierto_y_bloqueado([&] { return plataforma::Archivo::para_anexar(destino, modo); });
         archivo.anexar(texto);
         try {
-            recortar_abierto(archivo);
+            recortar_abierto(archivo, destino, modo);
         } catch (const std::exception&) {
             // The entry is written; a failed trim leaves the file as it stands.
         }
@@ -132,8 +153,9 @@ std::array<std::filesystem::path, 2> candidatas() {
 void recortar(const std::filesystem::path& archivo) noexcept {
     try {
         const std::lock_guard bloqueo(cerrojo());
-        auto abierto = plataforma::Archivo::para_reescribir(archivo);
-        recortar_abierto(abierto);
+        const auto abierto =
+            abierto_y_bloqueado([&] { return plataforma::Archivo::para_reescribir(archivo); });
+        recortar_abierto(abierto, archivo, {});
     } catch (...) {
         // A trim that cannot be done leaves the file as the failed step left it.
     }

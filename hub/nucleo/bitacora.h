@@ -41,7 +41,7 @@ namespace detalle {
 [[nodiscard]] std::array<std::filesystem::path, 2> candidatas();
 
 // Cuts the file to the newer half of its bytes, from the first line start in that half, once it
-// has passed TOPE_BYTES. Failures are ignored.
+// has passed TOPE_BYTES; the cut file replaces the log in one step. Failures are ignored.
 void recortar(const std::filesystem::path& archivo) noexcept;
 
 }  // namespace detalle

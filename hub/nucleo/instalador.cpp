@@ -46,14 +46,24 @@ std::unique_ptr<vendrasil_comun::https::Flujo> abrir_con_la_red(const std::strin
 
 // The stream is opened before the file exists, so an unreachable server leaves nothing behind;
 // the file is closed before the stream is released.
-void bajar(const AbrirUrl& abrir_url, const std::string& url, const std::filesystem::path& ruta,
-           Resumen& resumen) {
-    auto flujo = abrir_url(url, static_cast<double>(manifiesto::ESPERA_SEGUNDOS));
+// A file larger than the maker published cannot be the one the maker published: the reading
+// stops there instead of writing whatever a server keeps sending.
+void bajar(const AbrirUrl& abrir_url, const manifiesto::Publicada& publicada,
+           const std::filesystem::path& ruta, Resumen& resumen) {
+    auto flujo = abrir_url(publicada.url, static_cast<double>(manifiesto::ESPERA_SEGUNDOS));
     if (!flujo) {
         throw std::logic_error("el abridor no devolvió ningún flujo");
     }
+    const std::uint64_t tope = detalle::tope_de_bytes(publicada.tamano);
+    std::uint64_t recibidos = 0;
     auto archivo = plataforma::Archivo::para_escribir(ruta);
     for (auto pieza = flujo->leer(PIEZA_BYTES); !pieza.empty(); pieza = flujo->leer(PIEZA_BYTES)) {
+        recibidos += pieza.size();
+        if (recibidos > tope) {
+            throw NoSeInstalo("llegaron más de " + std::to_string(tope) +
+                              " bytes, más de lo que el manifiesto publica para este instalador: "
+                              "se detuvo la descarga. No se ejecuta.");
+        }
         resumen.agregar(pieza);
         archivo.anexar(pieza);
     }
@@ -65,7 +75,14 @@ void bajar(const AbrirUrl& abrir_url, const std::string& url, const std::filesys
 // "vendrasil-…" folder per failed attempt would pile up in the temporary folder. A failure to
 // remove the file is what the caller gets instead of the error that caused the removal.
 void descartar(const std::filesystem::path& ruta, bool con_su_carpeta) {
-    std::filesystem::remove(ruta);
+    std::error_code error;
+    std::filesystem::remove(ruta, error);
+    // A name too long to create is also too long to remove: there is no file, and the error of
+    // its creation is the one the caller must see.
+    if (error && error != std::errc::filename_too_long) {
+        throw std::filesystem::filesystem_error("no se pudo borrar el instalador descartado", ruta,
+                                                error);
+    }
     if (con_su_carpeta) {
         std::error_code ignorado;
         std::filesystem::remove(ruta.parent_path(), ignorado);
@@ -75,6 +92,10 @@ void descartar(const std::filesystem::path& ruta, bool con_su_carpeta) {
 }  // namespace
 
 namespace detalle {
+
+std::uint64_t tope_de_bytes(std::int64_t tamano) {
+    return tamano > 0 ? static_cast<std::uint64_t>(tamano) : TOPE_SIN_TAMANO_BYTES;
+}
 
 std::filesystem::path carpeta_temporal_nueva() {
     const auto temporal = plataforma::carpeta_temporal();
@@ -112,7 +133,7 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
     auto ruta = carpeta / (publicada.clave + "-" + publicada.version + ".exe");
 
     try {
-        bajar(abrir_url, publicada.url, ruta, resumen);
+        bajar(abrir_url, publicada, ruta, resumen);
         const auto llegado = resumen.hexadecimal();
         if (llegado != publicada.sha256) {
             throw NoSeInstalo(

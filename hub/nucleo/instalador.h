@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@ class NoSeInstalo : public vendrasil_comun::Error {
 // Bytes asked of the network, hashed and written at a time.
 inline constexpr std::size_t PIEZA_BYTES = 262144;
 
+// Most bytes a download takes when the manifest gives no size: far above any real installer, so
+// that a body that never ends cannot fill the disk.
+inline constexpr std::uint64_t TOPE_SIN_TAMANO_BYTES = 4ULL << 30U;
+
 // Opens an address: called with the URL and the time-out in seconds, it gives a byte stream
 // that is released when the transfer ends.
 using AbrirUrl = std::function<std::unique_ptr<vendrasil_comun::https::Flujo>(
@@ -45,7 +50,8 @@ struct OpcionesDescarga {
 
 // Fetches the installer of `publicada` into CLAVE-VERSION.exe of the folder, hashing every byte
 // as it is written, and returns the file's path. NoSeInstalo when the digest is not the
-// manifest's, or when the key or version cannot name a file; the error of the opener, of the
+// manifest's, when more bytes arrive than the published size (or TOPE_SIN_TAMANO_BYTES when none
+// is published), or when the key or version cannot name a file; the error of the opener, of the
 // stream or of the file system otherwise, unchanged. On any failure the file is gone, and so is
 // the folder when this call made it.
 [[nodiscard]] std::filesystem::path descargar(const manifiesto::Publicada& publicada,
@@ -123,6 +129,9 @@ using Avisar =
     const std::vector<manifiesto::Publicada>& publicadas);
 
 namespace detalle {
+
+// The most bytes a download of an entry published with `tamano` may receive.
+[[nodiscard]] std::uint64_t tope_de_bytes(std::int64_t tamano);
 
 // A new folder "vendrasil-…" in the temporary folder, readable by its owner alone.
 [[nodiscard]] std::filesystem::path carpeta_temporal_nueva();

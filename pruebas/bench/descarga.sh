@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Download benchmark: the hub's verified download (HTTPS over loopback, SHA-256 while writing) of
-# a 200 MiB file, against `curl | sha256sum` of the same file from the same server, both timed
-# by hyperfine in one run; then the peak resident memory of ours with /usr/bin/time -v.
-# Targets: our throughput at least 80 % of the reference, peak memory under 64 MiB.
+# a 200 MiB file, against two references fetching the same file from the same server in the same
+# hyperfine run: `curl -o FILE` (the transfer and the write) and `curl | openssl dgst -sha256`
+# (the transfer and a hash that uses the CPU's SHA instructions). Every run writes a fresh target,
+# so no run pays for truncating the previous file. Then the SHA-256 limit of this machine
+# (`openssl speed -evp sha256`), and the peak resident memory of ours with /usr/bin/time -v.
+# Targets: our throughput at least 80 % of the slower reference, peak memory under 64 MiB.
 #
 #   pruebas/bench/descarga.sh [CARPETA_DE_COMPILACION]   (default: build/normal)
 set -euo pipefail
@@ -37,29 +40,44 @@ done
 [[ -s "$trabajo/puerto" ]] || { echo "El servidor de prueba no arrancó." >&2; exit 1; }
 url="https://127.0.0.1:$(cat "$trabajo/puerto")/archivos/grande.bin"
 ca="$trabajo/ca/ca.pem"
-referencia="curl -sS --cacert $ca $url | sha256sum"
+copia="$trabajo/copia.bin"
+escribir="curl -sS --cacert $ca -o $copia $url"
+resumir="curl -sS --cacert $ca $url | openssl dgst -sha256"
 nuestra="$bin/medir_descarga $ca $url $sha $trabajo/destino"
+limpiar="rm -f $copia $trabajo/destino/*"
 
-# Both must really fetch and hash the file before their times mean anything.
-[[ $(bash -c "$referencia" | cut -d' ' -f1) == "$sha" ]] || { echo "curl no bajó el archivo" >&2; exit 1; }
+# Each must really fetch the file before its time means anything.
+$escribir && [[ $(sha256sum "$copia" | cut -d' ' -f1) == "$sha" ]] ||
+    { echo "curl no bajó el archivo" >&2; exit 1; }
+[[ $(bash -c "$resumir") == *"$sha" ]] || { echo "curl | openssl no resumió el archivo" >&2; exit 1; }
+$limpiar
 $nuestra > /dev/null
 
-hyperfine --style basic --warmup 1 --runs "${VENDRASIL_RONDAS:-5}" \
+hyperfine --style basic --warmup 1 --runs "${VENDRASIL_RONDAS:-5}" --prepare "$limpiar" \
     --export-json "$trabajo/medidas.json" \
-    -n referencia "$referencia" -n vendrasil "$nuestra"
+    -n escribir "$escribir" -n resumir "$resumir" -n vendrasil "$nuestra"
 
+$limpiar
 /usr/bin/time -v $nuestra > /dev/null 2> "$trabajo/tiempo.txt"
 kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$trabajo/tiempo.txt")
+# Thousands of bytes per second, hashing pieces as large as the download's.
+limite=$(openssl speed -evp sha256 -seconds 1 -bytes 262144 2>/dev/null |
+    awk '/^sha256/ {sub(/k$/, "", $2); print $2 * 1000}')
 
-jq -r --argjson bytes "$bytes" --argjson kib "$kib" '
-    (.results[] | select(.command == "referencia") | .mean) as $ref |
+jq -r --argjson bytes "$bytes" --argjson kib "$kib" --argjson limite "$limite" '
+    (.results[] | select(.command == "escribir") | .mean) as $esc |
+    (.results[] | select(.command == "resumir") | .mean) as $res |
     (.results[] | select(.command == "vendrasil") | .mean) as $nos |
-    "referencia (curl | sha256sum): \($bytes / $ref / 1048576 | floor) MiB/s\n" +
+    ([$esc, $res] | max) as $ref |
+    "curl -o archivo:              \($bytes / $esc / 1048576 | floor) MiB/s\n" +
+    "curl | openssl dgst -sha256:  \($bytes / $res / 1048576 | floor) MiB/s\n" +
     "vendrasil (descargar):        \($bytes / $nos / 1048576 | floor) MiB/s\n" +
-    "proporción:                   \($ref / $nos * 100 | floor) % (mínimo 80 %)\n" +
+    "límite de SHA-256:            \($limite / 1048576 | floor) MiB/s " +
+    "(vendrasil al \($bytes / $nos / $limite * 100 | floor) %)\n" +
+    "proporción con la más lenta:  \($ref / $nos * 100 | floor) % (mínimo 80 %)\n" +
     "memoria máxima:               \($kib / 1024 | floor) MiB (tope 64 MiB)"' \
     "$trabajo/medidas.json"
 jq -e --argjson kib "$kib" '
-    (.results[] | select(.command == "referencia") | .mean) as $ref |
+    ([.results[] | select(.command != "vendrasil") | .mean] | max) as $ref |
     (.results[] | select(.command == "vendrasil") | .mean) as $nos |
     ($ref / $nos >= 0.8) and ($kib < 65536)' "$trabajo/medidas.json" > /dev/null

@@ -4,12 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
-#include "hub/nucleo/catalogo.h"
 #include "hub/nucleo/instalado.h"
 
 namespace {
@@ -20,6 +20,18 @@ namespace reg = plataforma::registro;
 constexpr int ENTRADAS = 1000;
 constexpr std::string_view DESINSTALAR = R"(Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 
+// Display names the catalogue recognises, one per tool in the catalogue's order, in the forms
+// the maker's installers write.
+constexpr std::array<std::string_view, 9> NOMBRES_DE_LA_CASA{"Brelo 2.0 - Vendrasil 1.0",
+                                                             "Quima - Vendrasil 1.0",
+                                                             "Vendrasil Tesmo 1.0",
+                                                             "Vendrasil Velma 1.0",
+                                                             "Dunio - Vendrasil 1.0",
+                                                             "Trasko - Vendrasil 1.0",
+                                                             "Pelvo Plus 1.0",
+                                                             "Miravol - Vendrasil 1.0",
+                                                             "Vendrasil Zarvel 1.0"};
+
 // A registry of 1,000 entries, nine of them the maker's, in a fresh folder removed at exit.
 class RegistroDeMil {
   public:
@@ -28,8 +40,7 @@ class RegistroDeMil {
         for (int i = 0; i < ENTRADAS; ++i) {
             std::string nombre = "Programa " + std::to_string(i) + " de otra casa";
             if (i % 111 == 0 && i / 111 < 9) {
-                const auto& aplicacion = hub::nucleo::catalogo::APLICACIONES()[i / 111];
-                nombre = aplicacion.nombre + " - Vendrasil 1.0";
+                nombre = NOMBRES_DE_LA_CASA.at(static_cast<std::size_t>(i / 111));
             }
             registro.poner_valores(
                 reg::Raiz::usuario_actual,
@@ -65,6 +76,10 @@ void instaladas(benchmark::State& estado) {
     for (auto _ : estado) {
         auto encontradas = hub::nucleo::instalado::instaladas(registro);
         benchmark::DoNotOptimize(encontradas);
+        if (encontradas.size() != 9) {
+            estado.SkipWithError("el registro no tiene las nueve entradas de la casa");
+            break;
+        }
     }
 }
 BENCHMARK(instaladas)->Unit(benchmark::kMillisecond);
@@ -93,6 +108,27 @@ void referencia_listar_y_leer(benchmark::State& estado) {
     }
 }
 BENCHMARK(referencia_listar_y_leer)->Unit(benchmark::kMillisecond);
+
+// Adding keys one by one under one parent that already holds N: the time per key must not grow
+// with N. Reported per key added.
+void crear_entre_hermanas(benchmark::State& estado) {
+    const auto hermanas = static_cast<int>(estado.range(0));
+    const fs::path carpeta =
+        fs::temp_directory_path() / ("bench-hermanas-" + std::to_string(std::random_device{}()));
+    reg::RegistroEnArchivos registro(carpeta);
+    for (int i = 0; i < hermanas; ++i) {
+        registro.poner_valores(reg::Raiz::usuario_actual, "Padre\\Hermana" + std::to_string(i),
+                               {{"N", reg::Valor::dword(1)}});
+    }
+    int nueva = hermanas;
+    for (auto _ : estado) {
+        registro.poner_valores(reg::Raiz::usuario_actual, "Padre\\Nueva" + std::to_string(nueva++),
+                               {{"N", reg::Valor::dword(1)}});
+    }
+    std::error_code ignorado;
+    fs::remove_all(carpeta, ignorado);
+}
+BENCHMARK(crear_entre_hermanas)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pruebas/apoyo/sellado.h"
 #include "vendrasil_comun/entregable.h"
 #include "vendrasil_comun/firma.h"
 
@@ -59,10 +60,11 @@ std::filesystem::path certificado(const std::string& nombre) {
     return bin() / "fixturas/pe/certificados" / nombre;
 }
 
-// The test time-stamping certificate stands in for the service, and the test CA is trusted.
+// A loopback time-stamping service with the test certificate stands in for the real one, and
+// the test CA is trusted.
 vendrasil_comun::firma::Opciones sin_red() {
-    return {.sello = {"-TSA-certs", certificado("sello-cadena.pem").string(), "-TSA-key",
-                      certificado("sello.key").string()},
+    static const pruebas::ServicioDeSellos servicio(certificado(""));
+    return {.sello = servicio.url(),
             .confianza = {"-CAfile", certificado("ca.pem").string(), "-TSA-CAfile",
                           certificado("ca.pem").string()}};
 }

@@ -1,9 +1,9 @@
-# The executables the review tests read: each .rc of pruebas/fixturas/pe as PE32+ (-64) and as
+# The executables the review tests read: each .rc of pruebas/fixtures/pe as PE32+ (-64) and as
 # PE32 (-32), the icons they are built from, and a test CA with signing and time-stamping
 # certificates.
 include(FixturasPE)
 
-set(fuentes_pe ${CMAKE_SOURCE_DIR}/pruebas/fixturas/pe)
+set(fuentes_pe ${CMAKE_SOURCE_DIR}/pruebas/fixtures/pe)
 set(iconos_de_prueba ${VENDRASIL_FIXTURAS_PE_OBJ}/iconos)
 file(MAKE_DIRECTORY ${iconos_de_prueba})
 # The generator is a Qt program: it must not fail the build over the sanitizers' leak report.
@@ -27,6 +27,14 @@ foreach(rc IN LISTS fijos_rc)
     vendrasil_pe_fixture(${nombre}-32 RC ${rc} PE32 INCLUYE ${iconos_de_prueba}
         DEPENDE ${iconos_de_prueba}/ajeno.ico ${iconos_de_prueba}/recodificado.ico)
 endforeach()
+
+# Two thousand resources of one type, for readers whose work must grow with the file alone.
+set(contenido "")
+foreach(i RANGE 1 2000)
+    string(APPEND contenido "${i} 16 { \"x\" }\n")
+endforeach()
+file(GENERATE OUTPUT ${VENDRASIL_FIXTURAS_PE_OBJ}/muchos_nombres.rc CONTENT "${contenido}")
+vendrasil_pe_fixture(muchos_nombres-64 RC ${VENDRASIL_FIXTURAS_PE_OBJ}/muchos_nombres.rc)
 
 set(certificados ${VENDRASIL_FIXTURAS_PE}/certificados)
 add_custom_command(OUTPUT ${certificados}/firmante.pfx ${certificados}/sello-cadena.pem

@@ -11,6 +11,7 @@
 #include "plataforma/error_windows.h"
 #include "plataforma/recursos_pe.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/apoyo/fuente_contada.h"
 
 namespace {
 
@@ -85,24 +86,9 @@ std::string ejecutable(const std::string& recursos, std::uint32_t solo_virtual =
     return pe + recursos;
 }
 
-// The bytes of a file, failing as soon as a reader has read four times as many: a directory
-// that many entries share must be read once per entry, never once per pair of entries.
-class FuenteContada final : public plataforma::Fuente {
-  public:
-    explicit FuenteContada(const std::string& bytes) : bytes_(bytes) {}
-    [[nodiscard]] std::uint64_t tamano() const override { return bytes_.size(); }
-    void leer(std::uint64_t desde, std::span<std::byte> destino) const override {
-        leidos_ += destino.size();
-        if (leidos_ > 4 * bytes_.size()) {
-            throw std::runtime_error("lee el archivo una y otra vez");
-        }
-        std::memcpy(destino.data(), bytes_.data() + desde, destino.size());
-    }
-
-  private:
-    const std::string& bytes_;
-    mutable std::uint64_t leidos_ = 0;
-};
+// A directory that many entries share must be read once per entry, never once per pair of
+// entries: a reader may read the file four times over, no more.
+constexpr std::uint64_t LECTURAS_DEL_ARCHIVO = 4;
 
 std::string texto(const LectorPE& lector, const std::optional<Trozo>& trozo) {
     if (!trozo) {
@@ -258,7 +244,7 @@ TEST(RecursosPE, DirectoriosHostilesSeLeenSinRepetirNiSalirseDelArchivo) {
     }
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);
-        const FuenteContada fuente(caso.archivo);
+        const pruebas::FuenteContada fuente(caso.archivo, LECTURAS_DEL_ARCHIVO);
         const LectorPE lector(fuente, caso.nombre);
         caso.comprobar(lector);
     }

@@ -125,7 +125,11 @@ TEST_F(Archivos, SiNadaFuncionaAvisaEnCastellanoYGuardaElTemporal) {
     try {
         archivos::poner_en_su_sitio(temporal, destino, 8, simulador.operaciones());
         FAIL() << "debía fallar";
-    } catch (const archivos::ArchivoTomado& error) {
+    } catch (const std::system_error& error) {
+        // A permission error like any other: callers that catch file-system errors catch it.
+        EXPECT_NE(dynamic_cast<const archivos::ArchivoTomado*>(&error), nullptr);
+        EXPECT_EQ(error.code(), std::errc::permission_denied);
+        EXPECT_TRUE(plataforma::es_de_permiso(error.code()));
         EXPECT_STREQ(error.what(),
                      "No se pudo guardar informe.docx: otro programa lo tiene tomado. Suele ser el "
                      "antivirus o la sincronización del Escritorio; espere unos segundos y vuelva "

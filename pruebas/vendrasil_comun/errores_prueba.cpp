@@ -20,6 +20,15 @@ class FallaDePrueba : public vendrasil_comun::Error {
     }
 }
 
+// A throw on a path the compiler judges rare, as most throws are: it must not leave the function
+// the trace names.
+[[gnu::noinline]] void lanzar_si_falta(const std::string& nombre);
+[[gnu::noinline]] void lanzar_si_falta(const std::string& nombre) {
+    if (nombre.empty()) {
+        throw FallaDePrueba("falta el nombre");
+    }
+}
+
 namespace {
 
 using testing::ElementsAre;
@@ -52,6 +61,18 @@ TEST(Errores, ElInformeLlevaLaTrazaYLaCausaPrimero) {
         EXPECT_THAT(lineas, testing::Contains("La excepción anterior causó la siguiente:"));
         EXPECT_THAT(lineas, testing::Contains("Traza (la llamada más reciente al final):"));
         EXPECT_THAT(lineas, testing::Contains(HasSubstr("lanzar_anidada")));
+    }
+}
+
+TEST(Errores, LaTrazaNombraLaFuncionQueLanzo) {
+    try {
+        lanzar_si_falta("");
+        FAIL() << "no lanzó";
+    } catch (const FallaDePrueba& error) {
+        const auto marcos = error.traza();
+        ASSERT_FALSE(marcos.empty());
+        // The innermost frame is the last one: the raising function itself, not "??".
+        EXPECT_THAT(marcos.back(), HasSubstr("lanzar_si_falta")) << testing::PrintToString(marcos);
     }
 }
 

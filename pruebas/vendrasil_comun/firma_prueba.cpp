@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pruebas/apoyo/apoyo.h"
+#include "pruebas/apoyo/sellado.h"
 #include "pruebas/vendrasil_comun/fixturas_pe.h"
 #include "vendrasil_comun/entregable.h"
 #include "vendrasil_comun/firma.h"
@@ -21,13 +22,21 @@ struct ConCertificado {
     pruebas::VariableTemporal clave{std::string(firma::VARIABLE_CLAVE), CLAVE};
 };
 
-// Signs offline: the time stamp comes from the test time-stamping certificate.
-firma::Opciones sin_red() {
-    return {.sello = {"-TSA-certs", pe::certificado("sello-cadena.pem").string(), "-TSA-key",
-                      pe::certificado("sello.key").string()},
-            .confianza = {"-CAfile", pe::certificado("ca.pem").string(), "-TSA-CAfile",
-                          pe::certificado("ca.pem").string()}};
-}
+// Signs offline: the time stamp comes from a loopback time-stamping service with the test
+// time-stamping certificate, asked through the same option as the real one, and the check
+// trusts the test CA.
+class SinRed {
+  public:
+    [[nodiscard]] firma::Opciones opciones() const {
+        return {.sello = servicio_.url(),
+                .confianza = {"-CAfile", pe::certificado("ca.pem").string(), "-TSA-CAfile",
+                              pe::certificado("ca.pem").string()}};
+    }
+    [[nodiscard]] std::string url() const { return servicio_.url(); }
+
+  private:
+    pruebas::ServicioDeSellos servicio_{pe::certificado("")};
+};
 
 firma::Opciones con_herramienta(const std::filesystem::path& ruta) {
     return {.herramienta = [ruta] { return std::optional(ruta); }};
@@ -71,13 +80,15 @@ TEST(Firmar, ExplicaPorQueNoFirmaAntesDeBuscarLaHerramienta) {
     }
 }
 
-// A stand-in for the tool that records its arguments, echoes the password it reads and fails.
+// A stand-in for the tool that records its arguments and environment, echoes the password it
+// reads and fails.
 std::filesystem::path herramienta_falsa(const pruebas::CarpetaTemporal& carpeta,
                                         const std::string& antes) {
     auto ruta = carpeta / "herramienta";
     pruebas::escribir_archivo(ruta,
                               "#!/bin/sh\n"
                               "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argumentos.txt\"\n"
+                              "env > \"$(dirname \"$0\")/entorno.txt\"\n"
                               "while [ $# -gt 0 ]; do\n"
                               "  [ \"$1\" = -readpass ] && clave=$(cat \"$2\")\n"
                               "  shift\n"
@@ -103,7 +114,12 @@ TEST(Firmar, LaContrasenaNuncaSaleYLaSalidaSeCortaEn400Caracteres) {
     EXPECT_EQ(explicacion, "signtool falló:\nla clave … no abre el certificado;\nrepito: …");
     const std::string argumentos = pruebas::leer_archivo(carpeta / "argumentos.txt");
     EXPECT_EQ(argumentos.find(CLAVE), std::string::npos) << argumentos;
-    EXPECT_NE(argumentos.find("-readpass"), std::string::npos);
+    // "-" would be a file of that name for osslsigncode 2.5, Debian 12's own.
+    EXPECT_NE(argumentos.find("-readpass\n/dev/stdin\n"), std::string::npos) << argumentos;
+    const std::string entorno = pruebas::leer_archivo(carpeta / "entorno.txt");
+    EXPECT_EQ(entorno.find(CLAVE), std::string::npos) << entorno;
+    EXPECT_EQ(entorno.find(firma::VARIABLE_CLAVE), std::string::npos) << entorno;
+    EXPECT_NE(entorno.find(firma::VARIABLE_PFX), std::string::npos) << entorno;
     EXPECT_EQ(pruebas::leer_archivo(objetivo), "original");
 
     // 395 characters before the password: the cut falls inside where the password stood.
@@ -114,7 +130,38 @@ TEST(Firmar, LaContrasenaNuncaSaleYLaSalidaSeCortaEn400Caracteres) {
     // The private folder the signed copy would have gone to is gone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(carpeta.ruta()),
                             std::filesystem::directory_iterator()),
-              3);
+              4);
+}
+
+// A stand-in that succeeds: it copies -in to -out and records, per command, its arguments and
+// whether the password variable reached its environment.
+TEST(Firmar, PorOmisionSellaEnElServicioDeLaCasaYLaClaveNoLlegaAlEntornoDeLaHerramienta) {
+    const ConCertificado certificado;
+    const pruebas::CarpetaTemporal carpeta;
+    const auto ruta = carpeta / "herramienta";
+    pruebas::escribir_archivo(ruta,
+                              "#!/bin/sh\n"
+                              "aqui=$(dirname \"$0\")\n"
+                              "printf '%s\\n' \"$@\" > \"$aqui/$1.txt\"\n"
+                              "env | grep -c VENDRASIL_FIRMA_CLAVE >> \"$aqui/$1.txt\"\n"
+                              "while [ $# -gt 1 ]; do\n"
+                              "  case $1 in -in) in=$2;; -out) out=$2;; esac\n"
+                              "  shift\n"
+                              "done\n"
+                              "[ -z \"$out\" ] || cp \"$in\" \"$out\"\n");
+    std::filesystem::permissions(ruta, std::filesystem::perms::owner_all);
+    const auto objetivo = carpeta / "a.exe";
+    pruebas::escribir_archivo(objetivo, "original");
+
+    EXPECT_EQ(firma::firmar(objetivo, con_herramienta(ruta)),
+              std::pair(true, "Firmado con firmante.pfx y sellado en " + std::string(firma::SELLO) +
+                                  "."));
+    EXPECT_TRUE(firma::esta_firmado(objetivo, con_herramienta(ruta)));
+    const std::string firmar = pruebas::leer_archivo(carpeta / "sign.txt");
+    EXPECT_NE(firmar.find("\n-ts\n" + std::string(firma::SELLO) + "\n"), std::string::npos)
+        << firmar;
+    EXPECT_TRUE(firmar.ends_with("\n0\n")) << firmar;
+    EXPECT_TRUE(pruebas::leer_archivo(carpeta / "verify.txt").ends_with("\n0\n"));
 }
 
 TEST(SalidaLimpia, EnmascaraAntesDeRecortarYCuentaCaracteres) {
@@ -138,14 +185,15 @@ INSTANTIATE_TEST_SUITE_P(PE32yPE32mas, FirmaReal, testing::ValuesIn(pe::ARQUITEC
 
 TEST_P(FirmaReal, FirmarYLuegoComprobarEsVerdadYUnByteCambiadoLoDeshace) {
     const ConCertificado certificado;
+    const SinRed red;
+    const auto sin_red = [&] { return red.opciones(); };
     const pruebas::CarpetaTemporal carpeta;
     const auto objetivo = carpeta / "marca.exe";
     std::filesystem::copy_file(pe::fixtura(std::string("marca") + GetParam()), objetivo);
     EXPECT_FALSE(firma::esta_firmado(objetivo, sin_red()));
 
     EXPECT_EQ(firma::firmar(objetivo, sin_red()),
-              std::pair(true, std::string("Firmado con firmante.pfx y sellado en ") +
-                                  std::string(firma::SELLO) + "."));
+              std::pair(true, "Firmado con firmante.pfx y sellado en " + red.url() + "."));
     EXPECT_TRUE(firma::esta_firmado(objetivo, sin_red()));
     const auto revision =
         vendrasil_comun::entregable::revisar(objetivo, {.exigir_firma = true, .firma = sin_red()});
@@ -164,6 +212,8 @@ TEST_P(FirmaReal, FirmarYLuegoComprobarEsVerdadYUnByteCambiadoLoDeshace) {
 
 TEST(FirmaReal, UnObjetivoQueNoExisteLoDiceLaHerramienta) {
     const ConCertificado certificado;
+    const SinRed red;
+    const auto sin_red = [&] { return red.opciones(); };
     const pruebas::CarpetaTemporal carpeta;
     for (const auto& objetivo : {carpeta / "no-existe.exe", carpeta / "no-hay/a.exe"}) {
         const auto [firmado, explicacion] = firma::firmar(objetivo, sin_red());
@@ -176,7 +226,7 @@ TEST(FirmaReal, UnObjetivoQueNoExisteLoDiceLaHerramienta) {
 
 TEST(EstaFirmado, FalsoSinHerramientaOSinArchivo) {
     const pruebas::CarpetaTemporal carpeta;
-    EXPECT_FALSE(firma::esta_firmado(carpeta / "no-existe.exe", sin_red()));
+    EXPECT_FALSE(firma::esta_firmado(carpeta / "no-existe.exe", SinRed().opciones()));
     EXPECT_FALSE(firma::esta_firmado(pe::fixtura("marca-64"), {.herramienta = [] {
                                          return std::optional<std::filesystem::path>();
                                      }}));

@@ -6,7 +6,7 @@
 
 #include "pruebas/apoyo/apoyo.h"
 
-// The executables built for the tests from pruebas/fixturas/pe, and helpers to read and patch
+// The executables built for the tests from pruebas/fixtures/pe, and helpers to read and patch
 // their bytes without going through the readers under test.
 namespace pruebas::pe {
 

@@ -130,12 +130,24 @@ TEST_F(Https, CadaFalloLlegaConSuClase) {
              EXPECT_NE(dynamic_cast<const https::ErrorTls*>(&e), nullptr) << e.what();
              EXPECT_TRUE(https::es_fallo_tls(e));
          }},
+        // A way out of https is a failure of trust, and the message names where it led.
         {"/a-http", Certificado::valido, true,
          [](const std::exception& e) {
-             es_conexion_sin_tls(e);
-             EXPECT_NE(std::string(e.what()).find("solo se admiten direcciones https"),
+             ASSERT_NE(dynamic_cast<const https::ErrorDeConexion*>(&e), nullptr) << e.what();
+             EXPECT_TRUE(https::es_fallo_tls(e)) << e.what();
+             EXPECT_NE(std::string(e.what()).find("/a-http: redirigió a http://127.0.0.1:"),
                        std::string::npos)
                  << e.what();
+             EXPECT_TRUE(std::string(e.what()).ends_with("/manifiesto, que no es https."))
+                 << e.what();
+         }},
+        {"/redirige/corte", Certificado::valido, false,
+         [](const std::exception& e) {
+             es_conexion_sin_tls(e);
+             EXPECT_NE(std::string(e.what()).find("tras la redirección a https://127.0.0.1:"),
+                       std::string::npos)
+                 << e.what();
+             EXPECT_NE(std::string(e.what()).find("/corte"), std::string::npos) << e.what();
          }},
         {"/comprimido", Certificado::valido, true,
          [](const std::exception& e) {

@@ -130,6 +130,11 @@ TEST(LeerJson, RechazaConMotivoClaroLoQueNoEsJson) {
         {"{\n  \"a\": tru\n}", "error de sintaxis en la línea 2, columna 11", true},
         {"", "error de sintaxis en la línea 1, columna 1", true},
         {"{} {}", "", true},
+        // After a document only white space may follow, and a null byte is not white space.
+        {std::string("{\"contenido\": {}, \"firma\": \"\"}\0{\"x\"", 35),
+         "hay un carácter nulo en la línea 1, columna 31", false},
+        {std::string("123\0", 4), "hay un carácter nulo en la línea 1, columna 4", false},
+        {std::string("[\"a\0b\"]", 7), "hay un carácter nulo en la línea 1, columna 4", false},
         {R"(["\ud800\u12"])", "", true},
         {"[\"\xFF\"]", "", true},
         {"[\"a\x01\"]", "", true},

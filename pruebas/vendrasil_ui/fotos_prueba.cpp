@@ -81,16 +81,22 @@ QString fondo_de(const QImage& foto, const QWidget* widget) {
     return color_en(foto, widget, {3, widget->height() / 2});
 }
 
-bool contiene(const QImage& foto, const QWidget* widget, QLatin1String color) {
+// The leftmost column of a widget's area, in the picture of its window, that holds the colour,
+// or -1.
+int primera_columna_con(const QImage& foto, const QWidget* widget, QLatin1String color) {
     const QRect zona(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-    for (int y = zona.top(); y <= zona.bottom(); ++y) {
-        for (int x = zona.left(); x <= zona.right(); ++x) {
+    for (int x = zona.left(); x <= zona.right(); ++x) {
+        for (int y = zona.top(); y <= zona.bottom(); ++y) {
             if (hex(foto.pixel(x, y)) == color) {
-                return true;
+                return x;
             }
         }
     }
-    return false;
+    return -1;
+}
+
+bool contiene(const QImage& foto, const QWidget* widget, QLatin1String color) {
+    return primera_columna_con(foto, widget, color) >= 0;
 }
 
 struct Rol {
@@ -288,6 +294,86 @@ TEST_F(Fotos, LaHojaSeAplicaSinAvisosEnCadaClaseQueNombra) {
         EXPECT_FALSE(imagen.isNull());
         pestanas->setCurrentIndex(1);
         EXPECT_FALSE(ventana.grab().isNull());
+    }
+}
+
+TEST_F(Fotos, LaColumnaDePasosMuestraSuTinte) {
+    tema::Ventana ventana(QStringLiteral("Pasos"), QStringLiteral("1.0"));
+    auto* pasos = new widgets::Pasos({QStringLiteral("Datos"), QStringLiteral("Linderos")});
+    ventana.cuerpo()->addWidget(pasos);
+    const QImage imagen = foto(ventana);
+    // In the margin above the rows and in the stretch below them.
+    EXPECT_EQ(color_en(imagen, pasos, {2, 2}), Color::SUPERFICIE_ALT);
+    EXPECT_EQ(color_en(imagen, pasos, {2, pasos->height() - 3}), Color::SUPERFICIE_ALT);
+}
+
+TEST_F(Fotos, ElTituloDeLaTarjetaEmpiezaDondeSusOtrasEtiquetas) {
+    for (const double factor : {1.0, 1.5}) {
+        SCOPED_TRACE(factor);
+        const pruebas::LetraTemporal letra(factor);
+        tema::Ventana ventana(QStringLiteral("Tarjeta"), QStringLiteral("1.0"));
+        auto* tarjeta = new widgets::Tarjeta(BLOQUE.toString());
+        auto* cuerpo = widgets::etiqueta(BLOQUE.toString());
+        tarjeta->cuerpo()->addWidget(cuerpo);
+        ventana.cuerpo()->addWidget(tarjeta);
+        const QImage imagen = foto(ventana);
+        const auto* titulo = tarjeta->findChild<QLabel*>();
+        ASSERT_NE(titulo, nullptr);
+        const int del_titulo = primera_columna_con(imagen, titulo, Color::TEXTO_TENUE);
+        const int del_cuerpo = primera_columna_con(imagen, cuerpo, Color::TEXTO);
+        ASSERT_GE(del_titulo, 0);
+        EXPECT_EQ(del_titulo, del_cuerpo);
+    }
+}
+
+TEST_F(Fotos, UnBotonNeutroSeVeSobreLaBandaPorOmision) {
+    tema::Ventana ventana(QStringLiteral("Banda"), QStringLiteral("1.0"));
+    auto* banda = new widgets::Banda;
+    auto* neutro =
+        new widgets::Boton(QStringLiteral("Cancelar"), {}, {.variante = QStringLiteral("neutro")});
+    banda->cuerpo()->addWidget(neutro);
+    banda->cuerpo()->addStretch();
+    ventana.cuerpo()->addWidget(banda);
+    ventana.cuerpo()->addStretch();
+    const QImage imagen = foto(ventana);
+    ASSERT_EQ(fondo_de(imagen, neutro), color_en(imagen, banda, {banda->width() - 3, 3}));
+    // Same colour as the band: its outline is what shows where it is.
+    EXPECT_EQ(color_en(imagen, neutro, {0, neutro->height() / 2}), Color::BORDE_FUERTE);
+    EXPECT_EQ(color_en(imagen, neutro, {neutro->width() / 2, 0}), Color::BORDE_FUERTE);
+}
+
+// The list field's drop-down at the smallest and the largest letter size: nothing in it is a grey
+// outside the palette (a bevel), and its arrow, in the accent, grows with the letters.
+TEST_F(Fotos, ElDesplegableDeLaListaEstaEnLaPaletaYSuFlechaCreceConLaLetra) {
+    for (const double factor : {1.0, 2.5}) {
+        SCOPED_TRACE(factor);
+        const pruebas::LetraTemporal letra(factor);
+        tema::Ventana ventana(QStringLiteral("Lista"), QStringLiteral("1.0"));
+        auto* lista =
+            new widgets::CampoLista(QStringLiteral("Provincia"), {QStringLiteral("Santiago")});
+        ventana.cuerpo()->addWidget(lista);
+        ventana.cuerpo()->addStretch();
+        const QImage imagen = foto(ventana);
+        const QComboBox* campo = lista->campo();
+        const QRect zona(campo->mapTo(&ventana, QPoint(campo->width() - campo->height(), 2)),
+                         QSize(campo->height() - 2, campo->height() - 4));
+        int arriba = zona.bottom();
+        int abajo = zona.top();
+        for (int y = zona.top(); y <= zona.bottom(); ++y) {
+            for (int x = zona.left(); x <= zona.right(); ++x) {
+                const QColor color(imagen.pixel(x, y));
+                const bool gris = color.red() == color.green() && color.green() == color.blue() &&
+                                  color.red() < 250;
+                ASSERT_FALSE(gris)
+                    << hex(imagen.pixel(x, y)).toStdString() << " en " << x << "," << y;
+                if (color.green() - color.red() > 60) {
+                    arriba = std::min(arriba, y);
+                    abajo = std::max(abajo, y);
+                }
+            }
+        }
+        ASSERT_LE(arriba, abajo) << "sin flecha";
+        EXPECT_GE(abajo - arriba + 1, campo->fontMetrics().height() / 5);
     }
 }
 

@@ -109,6 +109,7 @@ QLabel[rol="titulo-sobre-acento"] | font-family: {display}; font-size: {T}pt; fo
 QPushButton | border: none; border-radius: 8px; padding: 8px 16px; font-weight: 600; background: {SUPERFICIE_ALT}; color: {TEXTO}
 QPushButton:hover | background: {BORDE}
 QPushButton:disabled | background: {SUPERFICIE_ALT}; color: {DESACTIVADO}
+QPushButton[variante="neutro"] | border: 1px solid {BORDE_FUERTE}
 QPushButton[variante="primario"] | background: {ACENTO}; color: {TEXTO_INVERSO}
 QPushButton[variante="primario"]:hover | background: {ACENTO_VIVO}
 QPushButton[variante="primario"]:pressed | background: {ACENTO_HOVER}

@@ -83,8 +83,11 @@ TEST(ModeloDataFrame, MuestraCadaCeldaEnSuTipo) {
     EXPECT_EQ(celda(2, 0), QVariant(QString("")));
     EXPECT_EQ(celda(0, 2), QVariant(QString("True")));
     EXPECT_EQ(celda(1, 2, Qt::EditRole), QVariant(QString("False")));
-    EXPECT_TRUE(std::isnan(celda(2, 1).toDouble()));
-    EXPECT_EQ(celda(2, 1).typeId(), QMetaType::Double);
+    // A not-a-number is edited as the number it is, and shown as "nan" by a value that a plain
+    // sort proxy puts after every number.
+    EXPECT_TRUE(std::isnan(celda(2, 1, Qt::EditRole).toDouble()));
+    EXPECT_EQ(celda(2, 1, Qt::EditRole).typeId(), QMetaType::Double);
+    EXPECT_EQ(celda(2, 1).toString(), QStringLiteral("nan"));
 
     EXPECT_EQ(celda(0, 1, Qt::TextAlignmentRole), QVariant(130));
     EXPECT_EQ(celda(2, 1, Qt::TextAlignmentRole), QVariant(130));
@@ -170,6 +173,31 @@ TEST(ModeloDataFrame, EscribeEnElMarcoDelLlamadorYLoAnuncia) {
     EXPECT_EQ(avisos.cambios, 1);
 }
 
+// A number edited as text, as Qt's line edit hands back a 64-bit integer, stays a number; text
+// that is no number, or written over a cell that held none, stays text.
+TEST(ModeloDataFrame, UnNumeroEditadoComoTextoSigueSiendoUnNumero) {
+    struct Caso {
+        int fila;
+        int columna;
+        QString escrito;
+        Celda guardada;
+    };
+    const std::vector<Caso> casos{
+        {1, 1, " 42 ", Celda(std::int64_t{42})},
+        {3, 2, "2.5", Celda(2.5)},
+        {0, 1, "7", Celda(7.0)},
+        {1, 1, "doce", Celda(QString("doce"))},
+        {0, 0, "12", Celda(QString("12"))},
+    };
+    for (const auto& caso : casos) {
+        auto marco = sectores();
+        ModeloDataFrame modelo(marco);
+        EXPECT_TRUE(modelo.setData(modelo.index(caso.fila, caso.columna), caso.escrito));
+        EXPECT_EQ(marco->valor(caso.fila, caso.columna), caso.guardada)
+            << caso.escrito.toStdString();
+    }
+}
+
 TEST(ModeloDataFrame, UnIndiceNoValidoOFueraDelMarcoNoSeEscribe) {
     auto marco = sectores();
     ModeloDataFrame modelo(marco, {}, {"nombre"});
@@ -228,6 +256,29 @@ TEST(ModeloDataFrame, UnProxyCorrienteOrdenaLosRealesComoNumeros) {
         vistas << orden.index(i, 0).data().toDouble();
     }
     EXPECT_THAT(vistas, ElementsAre(3.5, 9.0, 10.0, 100.25));
+}
+
+// Numbers, then not-a-number, as the kit's typed table sorts them, also descending.
+TEST(ModeloDataFrame, UnProxyCorrienteOrdenaConNoNumerosDespuesDeLosNumeros) {
+    constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
+    auto marco = std::make_shared<MarcoDatos>(QVariantList{QString("area")});
+    for (const double area : {5.0, NAN_, 3.0, 1.0, NAN_, 4.0, -2.0}) {
+        marco->anadir_fila(marco->filas(), {area});
+    }
+    ModeloDataFrame modelo(marco);
+    QSortFilterProxyModel orden;
+    orden.setSourceModel(&modelo);
+    const auto vistas = [&] {
+        QStringList textos;
+        for (int i = 0; i < orden.rowCount(); ++i) {
+            textos << orden.index(i, 0).data().toString();
+        }
+        return textos;
+    };
+    orden.sort(0);
+    EXPECT_EQ(vistas(), QStringList({"-2", "1", "3", "4", "5", "nan", "nan"}));
+    orden.sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(vistas(), QStringList({"nan", "nan", "5", "4", "3", "1", "-2"}));
 }
 
 TEST(ModeloDataFrame, RefrescarAnunciaTodoSinPerderLaSeleccion) {

@@ -61,7 +61,8 @@ TEST(Pasos, AlNacerElPrimerPasoEsElActualYLosDemasQuedanFueraDeAlcance) {
                       {"2   Linderos", APAGADO, "400"},
                       {"3   Revisión final", APAGADO, "400"}});
     EXPECT_EQ(pasos.styleSheet(), "background: #F5F9F9;");
-    EXPECT_FALSE(pasos.testAttribute(Qt::WA_StyledBackground));
+    // Without it the column's tint would never be painted.
+    EXPECT_TRUE(pasos.testAttribute(Qt::WA_StyledBackground));
     EXPECT_EQ(pasos.layout()->contentsMargins(), QMargins(16, 16, 16, 16));
     EXPECT_EQ(pasos.layout()->spacing(), 4);
     // The rows stay at the top: a stretch follows the last one.

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QRegularExpression>
 #include <QString>
+#include <csignal>
 #include <set>
 #include <thread>
 #include <vector>
@@ -241,6 +244,33 @@ TEST_F(Bitacora, UnaMitadSinSaltoDeLineaSeGuardaEntera) {
     EXPECT_EQ(leer_archivo(del_hub), "corto\n");
     bitacora::detalle::recortar(carpeta / "no-existe.log");
     EXPECT_FALSE(fs::exists(carpeta / "no-existe.log"));
+}
+
+// A writer killed while it trims: the child cuts the log under a file-size limit lower than the
+// kept half, so the system ends it with SIGXFSZ in the middle of writing that half.
+TEST_F(Bitacora, UnRecorteInterrumpidoNoDejaElRegistroVacio) {
+    const std::string vieja(400000, 'v');
+    const std::string nueva = std::string(399999, 'n') + '\n';
+    escribir_archivo(del_hub, vieja + '\n' + nueva);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        const rlimit tope{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &tope);
+        bitacora::detalle::recortar(del_hub);
+        ::_exit(0);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    ASSERT_TRUE(WIFSIGNALED(estado)) << "el recorte terminó sin que lo interrumpieran";
+    EXPECT_EQ(WTERMSIG(estado), SIGXFSZ);
+    EXPECT_EQ(leer_archivo(del_hub), vieja + '\n' + nueva);
+
+    // Left alone, the same trim keeps the newer half, and the next entry lands in the new file.
+    bitacora::detalle::recortar(del_hub);
+    EXPECT_EQ(leer_archivo(del_hub), nueva);
+    bitacora::anotar("después");
+    EXPECT_THAT(leer_archivo(del_hub), testing::EndsWith(" INFO  después\r\n"));
 }
 
 TEST_F(Bitacora, UltimasLineas) {

@@ -189,7 +189,7 @@ TEST_F(Descargar, UnFalloDeRedLlegaTalCualYNoDejaArchivo) {
         {"/corte", Certificado::valido, es<https::ErrorDeConexion>},
         {"/corto", Certificado::valido, es<https::ErrorDeConexion>},
         {"/basura", Certificado::valido, es<https::ErrorTls>},
-        {"/a-http", Certificado::valido, es<https::ErrorDeConexion>},
+        {"/a-http", Certificado::valido, verificacion},
         {"/archivos/x.exe", Certificado::ca_ajena, verificacion},
         {"/archivos/x.exe", Certificado::otro_nombre, verificacion},
     };
@@ -323,6 +323,76 @@ TEST_F(Descargar, UnaClaveOVersionQueNoEsUnNombreSimpleSeRechazaAntesDeTodo) {
         EXPECT_FALSE(abierto);
         EXPECT_FALSE(fs::exists(carpeta));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TopeDeBytes, ElTamanoPublicadoOElTopeFijoCuandoNoHayTamano) {
+    const std::vector<std::pair<std::int64_t, std::uint64_t>> casos{
+        {30955, 30955},
+        {1, 1},
+        {0, instalador::TOPE_SIN_TAMANO_BYTES},
+        {-7, instalador::TOPE_SIN_TAMANO_BYTES}};
+    for (const auto& [tamano, tope] : casos) {
+        EXPECT_EQ(instalador::detalle::tope_de_bytes(tamano), tope) << tamano;
+    }
+}
+
+TEST_F(Descargar, UnCuerpoQuePasaElTamanoPublicadoSeCortaYNoDejaNada) {
+    const auto temporal = destino_ / "tmp";
+    const pruebas::VariableTemporal temp("TEMP", temporal.string());
+    // A body that never ends: the stream always has one more piece.
+    FlujoFalso::Registro registro;
+    const std::vector<std::string> piezas(1000, std::string(20000, 'x'));
+    auto entrada = publicada("https://x.example/a", SHA_DE_NADA);
+    entrada.tamano = 30955;
+    try {
+        static_cast<void>(
+            instalador::descargar(entrada, {.abrir_url = [&](const std::string&, double) {
+                                      return std::make_unique<FlujoFalso>(piezas, registro);
+                                  }}));
+        ADD_FAILURE() << "aceptó un cuerpo más largo que el publicado";
+    } catch (const instalador::NoSeInstalo& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "llegaron más de 30955 bytes, más de lo que el manifiesto publica para este "
+                  "instalador: se detuvo la descarga. No se ejecuta.");
+    }
+    EXPECT_EQ(registro.pedidos.size(), 2U);
+    EXPECT_TRUE(registro.liberado);
+    EXPECT_TRUE(vacia(temporal));
+
+    // Exactly the published size is accepted, through the real server too.
+    const auto cuerpo = pruebas::bytes_al_azar(30955, 3);
+    pruebas::escribir_archivo(servidos_ / "justo.exe", cuerpo);
+    entrada = publicada(red_.url("/archivos/justo.exe"), sha256(cuerpo));
+    entrada.tamano = 30955;
+    EXPECT_EQ(pruebas::leer_archivo(instalador::descargar(
+                  entrada, {.destino = destino_.ruta(), .abrir_url = abridor()})),
+              cuerpo);
+    entrada.tamano = 30954;
+    EXPECT_THROW(static_cast<void>(instalador::descargar(
+                     entrada, {.destino = destino_.ruta(), .abrir_url = abridor()})),
+                 instalador::NoSeInstalo);
+    EXPECT_FALSE(fs::exists(destino_ / "miravol-1.4.0.exe"));
+}
+
+TEST_F(Descargar, UnaVersionDemasiadoLargaParaUnNombreDaElErrorDeCrearloYNoDejaCarpeta) {
+    const auto temporal = destino_ / "tmp";
+    const pruebas::VariableTemporal temp("TEMP", temporal.string());
+    FlujoFalso::Registro registro;
+    try {
+        static_cast<void>(instalador::descargar(
+            publicada("https://x.example/a", SHA_DE_NADA, std::string(300, '1')),
+            {.abrir_url = [&](const std::string&, double) {
+                return std::make_unique<FlujoFalso>(std::vector<std::string>{"x"}, registro);
+            }}));
+        ADD_FAILURE() << "creó un archivo de nombre imposible";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
+    }
+    EXPECT_TRUE(vacia(temporal));
 }
 
 }  // namespace
