@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -192,6 +193,17 @@ Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
     return ::unlink(ruta.c_str()) == 0 || errno == ENOENT ? Juicio::retirado : Juicio::ocupado;
 }
 
+// A wait of more seconds than the clock can count (a build script's "as long as it takes") is
+// held at a century and a half instead of wrapping round to a deadline in the past.
+std::chrono::steady_clock::time_point plazo_desde(std::chrono::steady_clock::time_point ahora,
+                                                  std::int64_t espera_max) {
+    constexpr std::int64_t TOPE =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::duration::max())
+            .count() /
+        2;
+    return ahora + std::chrono::seconds(std::clamp(espera_max, -TOPE, TOPE));
+}
+
 Opciones completas(Opciones opciones) {
     if (!opciones.avisar) {
         opciones.avisar = [](const std::string& texto) { std::cout << texto << std::endl; };
@@ -249,7 +261,7 @@ Tomado tomar(std::string_view quien, const Opciones& dadas) {
     const fs::path lugar = carpeta(opciones.entorno);
     fs::create_directories(lugar);
     const fs::path ruta = lugar / (opciones.nombre + ".lock");
-    const auto plazo = opciones.reloj() + std::chrono::seconds(opciones.espera_max);
+    const auto plazo = plazo_desde(opciones.reloj(), opciones.espera_max);
     bool avisado = false;
     for (;;) {
         if (auto archivo = intentar(ruta, quien)) {

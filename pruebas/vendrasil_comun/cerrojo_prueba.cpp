@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -151,6 +152,24 @@ TEST(Cerrojo, ConUnTitularVivoEsperaAvisaUnaVezYSeRindeSinTocarSuArchivo) {
             EXPECT_EQ(pausa, std::chrono::seconds(cerrojo::ESPERA));
         }
         EXPECT_EQ(pruebas::leer_archivo(escena.lock()), contenido);
+    }
+}
+
+// A wait as long as the caller allows: beyond the clock's range it never gives up early.
+TEST(Cerrojo, UnaEsperaSinFinPracticoNoSeRindeAntesDeTiempo) {
+    for (const std::int64_t espera_max :
+         {std::numeric_limits<std::int64_t>::max(), std::int64_t{999999999999999}}) {
+        Escena escena;
+        escena.dejar(std::to_string(::getpid()) + "\nPrimera\n");
+        auto opciones = escena.opciones(espera_max);
+        opciones.dormir = [&](std::chrono::seconds pausa) {
+            escena.pausas.push_back(pausa);
+            escena.ahora += pausa;
+            fs::remove(escena.lock());
+        };
+        const auto tomado = cerrojo::tomar("paciente", opciones);
+        EXPECT_EQ(escena.pausas.size(), 1U) << espera_max;
+        EXPECT_EQ(escena.notas, std::vector<std::string>{"  esperando: «Primera» está compilando"});
     }
 }
 
