@@ -57,4 +57,20 @@ TEST(InformeDeps, SinRegistroDeNinjaNoHayInforme) {
     EXPECT_EQ(orden::ejecutar({carpeta.ruta().string()}, salida, error), orden::USO);
 }
 
+// A tree Ninja knows but whose dependency log names nothing (nothing compiled yet, or a rule
+// without a dependency file): an empty report would let every change through.
+TEST(InformeDeps, UnRegistroQueNoNombraNadaNoDaInforme) {
+    const pruebas::CarpetaTemporal carpeta;
+    pruebas::escribir_archivo(carpeta / "build.ninja",
+                              "rule tocar\n  command = touch $out\nbuild hecho: tocar\n");
+    std::ostringstream salida;
+    std::ostringstream error;
+    EXPECT_EQ(
+        orden::ejecutar({carpeta.ruta().string(), (carpeta / "i.xml").string()}, salida, error),
+        orden::FALLO);
+    EXPECT_FALSE(fs::exists(carpeta / "i.xml"));
+    EXPECT_EQ(error.str(), "el registro de dependencias de Ninja en " + carpeta.ruta().string() +
+                               " no nombra ningún archivo: compile antes de pedir el informe\n");
+}
+
 }  // namespace
