@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -68,31 +69,38 @@ TEST(VendrasilCerrojo, ConElCerrojoTomadoSeRindeConSuPropioCodigo) {
               "perder las dos.\n");
 }
 
-// The real program: a termination asked of the wrapper reaches the command, and the lock is let
-// go once the command has ended.
+// The real program: a termination asked of the wrapper, or the hang-up of its terminal, reaches
+// the command, and the lock is let go only once the command has ended. A wrapper that ended
+// first would leave the command building under a lock that reads as abandoned.
 TEST(VendrasilCerrojo, PasaLaSenalALaOrdenYSueltaElCerrojo) {
-    const pruebas::CarpetaTemporal carpeta;
-    const auto listo = carpeta / "listo";
-    int codigo = 0;
-    std::thread envoltorio([&] {
-        codigo =
-            plataforma::ejecutar({VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
-                                  ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()},
-                                 {.limite = 30s})
-                .codigo;
-    });
-    for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
-        std::this_thread::sleep_for(10ms);
+    for (const int senal : {SIGTERM, SIGHUP}) {
+        const pruebas::CarpetaTemporal carpeta;
+        const auto listo = carpeta / "listo";
+        int codigo = 0;
+        std::thread envoltorio([&] {
+            try {
+                codigo = plataforma::ejecutar(
+                             {VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
+                              ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()},
+                             {.limite = 30s})
+                             .codigo;
+            } catch (const std::exception& fallo) {
+                ADD_FAILURE() << fallo.what();
+            }
+        });
+        for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        const auto titular = vendrasil_comun::cerrojo::detalle::quien(
+            lock_por_omision(), std::chrono::system_clock::now());
+        if (titular.pid > 0) {
+            ::kill(static_cast<pid_t>(titular.pid), senal);
+        }
+        envoltorio.join();
+        EXPECT_EQ(titular.nombre, "larga");
+        EXPECT_EQ(codigo, orden::POR_SENAL + senal);
+        EXPECT_FALSE(fs::exists(lock_por_omision()));
     }
-    const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
-                                                                  std::chrono::system_clock::now());
-    if (titular.pid > 0) {
-        ::kill(static_cast<pid_t>(titular.pid), SIGTERM);
-    }
-    envoltorio.join();
-    EXPECT_EQ(titular.nombre, "larga");
-    EXPECT_EQ(codigo, orden::POR_SENAL + SIGTERM);
-    EXPECT_FALSE(fs::exists(lock_por_omision()));
 }
 
 }  // namespace
