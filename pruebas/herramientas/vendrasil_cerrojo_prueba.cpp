@@ -103,4 +103,36 @@ TEST(VendrasilCerrojo, PasaLaSenalALaOrdenYSueltaElCerrojo) {
     }
 }
 
+// Started with the hang-up ignored (as nohup starts a build), the wrapper keeps ignoring it: the
+// command builds on, and a later termination still reaches it.
+TEST(VendrasilCerrojo, UnaSenalQueSeIgnorabaNoPasaALaOrden) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto listo = carpeta / "listo";
+    int codigo = 0;
+    std::thread envoltorio([&] {
+        try {
+            codigo = plataforma::ejecutar(
+                         {"sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"", VENDRASIL_CERROJO,
+                          "--quien", "larga", "--", "sh", "-c",
+                          ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()},
+                         {.limite = 30s})
+                         .codigo;
+        } catch (const std::exception& fallo) {
+            ADD_FAILURE() << fallo.what();
+        }
+    });
+    for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
+                                                                  std::chrono::system_clock::now());
+    if (titular.pid > 0) {
+        ::kill(static_cast<pid_t>(titular.pid), SIGHUP);
+        ::kill(static_cast<pid_t>(titular.pid), SIGTERM);
+    }
+    envoltorio.join();
+    EXPECT_EQ(codigo, orden::POR_SENAL + SIGTERM);
+    EXPECT_FALSE(fs::exists(lock_por_omision()));
+}
+
 }  // namespace
