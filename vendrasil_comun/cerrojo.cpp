@@ -95,7 +95,9 @@ std::optional<Descriptor> intentar(const fs::path& ruta, std::string_view quien)
         fallar(errno, "no se pudo crear el cerrojo", ruta);
     }
     const Borrador temporal(plantilla);
-    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + std::string(quien) + "\n", ruta);
+    // Other builds read the file as UTF-8 and remove one they cannot read as abandoned: a
+    // description that is not UTF-8 goes in repaired, or the lock would not hold.
+    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + utf8::reparado(quien) + "\n", ruta);
     if (::link(plantilla.c_str(), ruta.c_str()) != 0) {
         if (errno == EEXIST) {
             return std::nullopt;

@@ -248,6 +248,19 @@ TEST(Cerrojo, LaSalidaSueltaSoloElCerrojoPropioYNuncaFalla) {
     EXPECT_EQ(pruebas::leer_archivo(escena.lock()), "1\nLa que tomó el relevo\n");
 }
 
+// A description that is not UTF-8 is written repaired: as it stood it would make the lock
+// unreadable, and any other build would remove it as abandoned while it is held.
+TEST(Cerrojo, UnaDescripcionQueNoEsUtf8NoDejaElCerrojoIlegible) {
+    Escena escena;
+    const auto tomado = cerrojo::tomar("Quima \xFF en PC-1", escena.opciones(0));
+    EXPECT_EQ(pruebas::leer_archivo(tomado.ruta()),
+              std::to_string(::getpid()) + "\nQuima \uFFFD en PC-1\n");
+    EXPECT_THROW(static_cast<void>(cerrojo::tomar("otra", escena.opciones(0))),
+                 cerrojo::TimeoutError);
+    EXPECT_EQ(escena.notas,
+              std::vector<std::string>{"  esperando: «Quima \uFFFD en PC-1» está compilando"});
+}
+
 TEST(Cerrojo, DosNombresSonDosCerrojos) {
     Escena escena;
     auto otro = escena.opciones(0);
