@@ -303,7 +303,12 @@ class Reenvio {
         sigset_t conjunto;
         sigemptyset(&conjunto);
         for (const int senal : senales) {
-            sigaddset(&conjunto, senal);
+            // A signal this process was started ignoring (a build under nohup, a job started in
+            // the background) stays ignored: passed on, it would end what it was meant to spare.
+            struct sigaction actual {};
+            if (::sigaction(senal, nullptr, &actual) != 0 || actual.sa_handler != SIG_IGN) {
+                sigaddset(&conjunto, senal);
+            }
         }
         if (::pthread_sigmask(SIG_BLOCK, &conjunto, &anterior_) != 0) {
             fallar_sistema(EINVAL, "No se pudieron retener las señales");

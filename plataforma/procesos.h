@@ -56,7 +56,8 @@ struct OpcionesEjecucion {
     std::optional<std::filesystem::path> salida_a{};
     // Signals this process receives while the program runs (SIGINT, SIGTERM) that are passed
     // on to the program's group instead of acting here; the caller then learns of them from
-    // the program's exit code. Only for a caller whose other threads keep them blocked.
+    // the program's exit code. One this process ignores stays ignored. Only for a caller whose
+    // other threads keep them blocked.
     std::vector<int> reenviar{};
 };
 

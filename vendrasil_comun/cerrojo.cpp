@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -94,7 +95,9 @@ std::optional<Descriptor> intentar(const fs::path& ruta, std::string_view quien)
         fallar(errno, "no se pudo crear el cerrojo", ruta);
     }
     const Borrador temporal(plantilla);
-    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + std::string(quien) + "\n", ruta);
+    // Other builds read the file as UTF-8 and remove one they cannot read as abandoned: a
+    // description that is not UTF-8 goes in repaired, or the lock would not hold.
+    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + utf8::reparado(quien) + "\n", ruta);
     if (::link(plantilla.c_str(), ruta.c_str()) != 0) {
         if (errno == EEXIST) {
             return std::nullopt;
@@ -192,6 +195,17 @@ Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
     return ::unlink(ruta.c_str()) == 0 || errno == ENOENT ? Juicio::retirado : Juicio::ocupado;
 }
 
+// A wait of more seconds than the clock can count (a build script's "as long as it takes") is
+// held at a century and a half instead of wrapping round to a deadline in the past.
+std::chrono::steady_clock::time_point plazo_desde(std::chrono::steady_clock::time_point ahora,
+                                                  std::int64_t espera_max) {
+    constexpr std::int64_t TOPE =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::duration::max())
+            .count() /
+        2;
+    return ahora + std::chrono::seconds(std::clamp(espera_max, -TOPE, TOPE));
+}
+
 Opciones completas(Opciones opciones) {
     if (!opciones.avisar) {
         opciones.avisar = [](const std::string& texto) { std::cout << texto << std::endl; };
@@ -249,7 +263,7 @@ Tomado tomar(std::string_view quien, const Opciones& dadas) {
     const fs::path lugar = carpeta(opciones.entorno);
     fs::create_directories(lugar);
     const fs::path ruta = lugar / (opciones.nombre + ".lock");
-    const auto plazo = opciones.reloj() + std::chrono::seconds(opciones.espera_max);
+    const auto plazo = plazo_desde(opciones.reloj(), opciones.espera_max);
     bool avisado = false;
     for (;;) {
         if (auto archivo = intentar(ruta, quien)) {

@@ -74,9 +74,10 @@ class Tomado {
     plataforma::Descriptor archivo_;
 };
 
-// Waits until the lock is free and takes it. Raises TimeoutError when the wait outlasts
-// `espera_max`; errors of the folder, of the creation or of the write (std::system_error,
-// std::filesystem::filesystem_error) reach the caller with nothing taken.
+// Waits until the lock is free and takes it. `quien` is written into the lock file as it stands
+// when it is UTF-8, else with each ill-formed sequence replaced by U+FFFD. Raises TimeoutError when
+// the wait outlasts `espera_max`; errors of the folder, of the creation or of the write
+// (std::system_error, std::filesystem::filesystem_error) reach the caller with nothing taken.
 [[nodiscard]] Tomado tomar(std::string_view quien, const Opciones& opciones = {});
 
 namespace detalle {

@@ -135,7 +135,15 @@ int ejecutar(const std::vector<std::string>& argumentos, std::ostream& /*salida*
             return FALLO;
         }
         const std::string registro = plataforma::Archivo::para_leer(volcado.ruta()).leer_todo();
-        plataforma::escribir_atomico(argumentos[1], informe(consumidos(registro, carpeta)));
+        const auto archivos = consumidos(registro, carpeta);
+        // An empty report would tell the guard that the build consumed nothing, and let every
+        // change through; without a report it compares everything instead.
+        if (archivos.empty()) {
+            error << "el registro de dependencias de Ninja en " << carpeta.string()
+                  << " no nombra ningún archivo: compile antes de pedir el informe\n";
+            return FALLO;
+        }
+        plataforma::escribir_atomico(argumentos[1], informe(archivos));
         return BIEN;
     } catch (const std::exception& fallo) {
         error << fallo.what() << '\n';

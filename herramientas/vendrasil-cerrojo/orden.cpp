@@ -78,7 +78,10 @@ int ejecutar(const std::vector<std::string>& argumentos, std::ostream& salida,
         return SIN_CERROJO;
     }
     try {
-        const auto terminado = plataforma::ejecutar(pedido->orden, {.reenviar = {SIGINT, SIGTERM}});
+        // The command runs in a group of its own, so a terminal's hang-up reaches only this
+        // process: passed on, it cannot leave the command building after the lock was let go.
+        const auto terminado =
+            plataforma::ejecutar(pedido->orden, {.reenviar = {SIGINT, SIGTERM, SIGHUP}});
         return terminado.codigo >= 0 ? terminado.codigo : POR_SENAL - terminado.codigo;
     } catch (const std::exception& fallo) {
         error << fallo.what() << '\n';

@@ -6,7 +6,8 @@
 
 // vendrasil-cerrojo --quien TEXTO [--nombre N] [--espera-max S] -- ORDEN [ARGUMENTOS...]
 // Runs one command of a build under the build lock and ends with the command's exit code.
-// SIGINT and SIGTERM are passed on to the command, and the lock is let go once it has ended.
+// SIGINT, SIGTERM and SIGHUP are passed on to the command, and the lock is let go once it has
+// ended.
 namespace herramientas::vendrasil_cerrojo {
 
 // Exit codes of the wrapper itself; any other code is the command's.

@@ -23,6 +23,13 @@ constexpr std::string_view USO_TEXTO =
     "     vendrasil-compilacion exigir --foto FOTO.json [--raiz CARPETA] [--informe "
     "INFORME.xml]\n";
 
+// A shared package is a folder beside the others in the portfolio root: a name that climbs out
+// of it, or names another place, would have the guard read and fingerprint files elsewhere.
+bool es_paquete(std::string_view nombre) {
+    return !nombre.empty() && nombre != "." && nombre != ".." &&
+           nombre.find('/') == std::string_view::npos;
+}
+
 // The options of one step: each name once, except those that may repeat.
 using Valores = std::multimap<std::string, std::string, std::less<>>;
 
@@ -35,7 +42,8 @@ std::optional<Valores> opciones(const std::vector<std::string>& argumentos,
         const bool admitida =
             std::find(admitidas.begin(), admitidas.end(), nombre) != admitidas.end();
         if (!admitida || i + 1 >= argumentos.size() ||
-            (nombre != repetible && valores.contains(nombre))) {
+            (nombre != repetible && valores.contains(nombre)) ||
+            (nombre == "--paquete" && !es_paquete(argumentos[i + 1]))) {
             return std::nullopt;
         }
         valores.emplace(nombre, argumentos[i + 1]);
@@ -118,6 +126,9 @@ compilacion::Foto de_texto(const std::string& texto) try {
     for (const auto& registro : lista) {
         compilacion::Estado estado{.paquete = texto_de(miembro(registro, "paquete")),
                                    .commit = texto_de(miembro(registro, "commit"))};
+        if (!es_paquete(estado.paquete)) {
+            throw std::invalid_argument("paquete");
+        }
         const auto& sucio = miembro(registro, "sucio");
         const auto& huellas = miembro(registro, "huellas");
         if (!sucio.is_boolean() || !huellas.is_object()) {

@@ -45,16 +45,35 @@ TEST(InformeDeps, ElInformeLoLeeLaGuardiaTalCual) {
     EXPECT_THROW(static_cast<void>(orden::informe({"/x/\x01.h"})), std::invalid_argument);
 }
 
-TEST(InformeDeps, SinRegistroDeNinjaNoHayInforme) {
-    const pruebas::CarpetaTemporal carpeta;
+// Without a tree Ninja knows, or with one whose dependency log names nothing (nothing compiled
+// yet, or a rule without a dependency file), no report is written: an empty one would let every
+// change through, none makes the guard compare everything.
+TEST(InformeDeps, SinDependenciasRegistradasNoHayInforme) {
+    for (const bool con_arbol : {false, true}) {
+        const pruebas::CarpetaTemporal carpeta;
+        if (con_arbol) {
+            pruebas::escribir_archivo(carpeta / "build.ninja",
+                                      "rule tocar\n  command = touch $out\nbuild hecho: tocar\n");
+        }
+        std::ostringstream salida;
+        std::ostringstream error;
+        EXPECT_EQ(
+            orden::ejecutar({carpeta.ruta().string(), (carpeta / "i.xml").string()}, salida, error),
+            orden::FALLO);
+        // Neither the report nor Ninja's output beside it is left.
+        for (const auto& entrada : fs::directory_iterator(carpeta.ruta())) {
+            EXPECT_FALSE(entrada.path().filename().string().starts_with("i.xml")) << entrada.path();
+        }
+        if (con_arbol) {
+            EXPECT_EQ(error.str(), "el registro de dependencias de Ninja en " +
+                                       carpeta.ruta().string() +
+                                       " no nombra ningún archivo: compile antes de pedir el "
+                                       "informe\n");
+        }
+    }
     std::ostringstream salida;
     std::ostringstream error;
-    EXPECT_EQ(
-        orden::ejecutar({carpeta.ruta().string(), (carpeta / "i.xml").string()}, salida, error),
-        orden::FALLO);
-    EXPECT_FALSE(fs::exists(carpeta / "i.xml"));
-    EXPECT_TRUE(fs::is_empty(carpeta.ruta()));
-    EXPECT_EQ(orden::ejecutar({carpeta.ruta().string()}, salida, error), orden::USO);
+    EXPECT_EQ(orden::ejecutar({"carpeta"}, salida, error), orden::USO);
 }
 
 }  // namespace

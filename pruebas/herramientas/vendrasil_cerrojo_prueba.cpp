@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -68,30 +69,53 @@ TEST(VendrasilCerrojo, ConElCerrojoTomadoSeRindeConSuPropioCodigo) {
               "perder las dos.\n");
 }
 
-// The real program: a termination asked of the wrapper reaches the command, and the lock is let
-// go once the command has ended.
-TEST(VendrasilCerrojo, PasaLaSenalALaOrdenYSueltaElCerrojo) {
+// Runs the real wrapper, started through `delante` when given, over a command that builds until
+// it is ended; once the command holds the lock, sends the wrapper `senales` in order. Gives the
+// wrapper's exit code.
+int senalado(const std::vector<std::string>& delante, const std::vector<int>& senales) {
     const pruebas::CarpetaTemporal carpeta;
     const auto listo = carpeta / "listo";
+    std::vector<std::string> orden = delante;
+    orden.insert(orden.end(), {VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
+                               ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()});
     int codigo = 0;
     std::thread envoltorio([&] {
-        codigo =
-            plataforma::ejecutar({VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
-                                  ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()},
-                                 {.limite = 30s})
-                .codigo;
+        try {
+            codigo = plataforma::ejecutar(orden, {.limite = 30s}).codigo;
+        } catch (const std::exception& fallo) {
+            ADD_FAILURE() << fallo.what();
+        }
     });
     for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
         std::this_thread::sleep_for(10ms);
     }
     const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
                                                                   std::chrono::system_clock::now());
-    if (titular.pid > 0) {
-        ::kill(static_cast<pid_t>(titular.pid), SIGTERM);
+    EXPECT_EQ(titular.nombre, "larga");
+    for (const int senal : senales) {
+        if (titular.pid > 0) {
+            ::kill(static_cast<pid_t>(titular.pid), senal);
+        }
     }
     envoltorio.join();
-    EXPECT_EQ(titular.nombre, "larga");
-    EXPECT_EQ(codigo, orden::POR_SENAL + SIGTERM);
+    return codigo;
+}
+
+// A termination asked of the wrapper, or the hang-up of its terminal, reaches the command, and
+// the lock is let go only once the command has ended. A wrapper that ended first would leave the
+// command building under a lock that reads as abandoned.
+TEST(VendrasilCerrojo, PasaLaSenalALaOrdenYSueltaElCerrojo) {
+    for (const int senal : {SIGTERM, SIGHUP}) {
+        EXPECT_EQ(senalado({}, {senal}), orden::POR_SENAL + senal);
+        EXPECT_FALSE(fs::exists(lock_por_omision()));
+    }
+}
+
+// Started with the hang-up ignored (as nohup starts a build), the wrapper keeps ignoring it: the
+// command builds on, and a later termination still reaches it.
+TEST(VendrasilCerrojo, UnaSenalQueSeIgnorabaNoPasaALaOrden) {
+    EXPECT_EQ(senalado({"sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""}, {SIGHUP, SIGTERM}),
+              orden::POR_SENAL + SIGTERM);
     EXPECT_FALSE(fs::exists(lock_por_omision()));
 }
 

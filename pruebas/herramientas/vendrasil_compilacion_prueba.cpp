@@ -48,6 +48,10 @@ TEST(VendrasilCompilacion, LosArgumentosMalFormadosDanElUso) {
         {"foto", "--salida", "a", "--informe", "b"},
         {"exigir", "--raiz", "r"},
         {"exigir", "--foto", "f", "--paquete", "_ui"},
+        {"foto", "--salida", "a", "--paquete", "../fuera"},
+        {"foto", "--salida", "a", "--paquete", ".."},
+        {"foto", "--salida", "a", "--paquete", "/etc"},
+        {"foto", "--salida", "a", "--paquete", ""},
     };
     for (const auto& argumentos : casos) {
         const auto resultado = correr(argumentos);
@@ -88,7 +92,9 @@ TEST(VendrasilCompilacion, UnaFotoIlegibleEsUnFallo) {
     for (const std::string contenido :
          {"", "{\"fotos\": 3}", "{\"fotos\": [{\"paquete\": \"_ui\"}]}",
           "{\"fotos\": [{\"paquete\": \"_ui\", \"commit\": \"x\", \"sucio\": 1, \"huellas\": "
-          "{}}]}"}) {
+          "{}}]}",
+          "{\"fotos\": [{\"paquete\": \"../..\", \"commit\": \"x\", \"sucio\": false, "
+          "\"huellas\": {}}]}"}) {
         pruebas::escribir_archivo(portafolio.foto(), contenido);
         const auto resultado = correr({"exigir", "--foto", portafolio.foto()});
         EXPECT_EQ(resultado.codigo, orden::FALLO) << contenido;

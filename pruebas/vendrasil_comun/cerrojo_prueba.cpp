@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -154,6 +155,24 @@ TEST(Cerrojo, ConUnTitularVivoEsperaAvisaUnaVezYSeRindeSinTocarSuArchivo) {
     }
 }
 
+// A wait as long as the caller allows: beyond the clock's range it never gives up early.
+TEST(Cerrojo, UnaEsperaSinFinPracticoNoSeRindeAntesDeTiempo) {
+    for (const std::int64_t espera_max :
+         {std::numeric_limits<std::int64_t>::max(), std::int64_t{999999999999999}}) {
+        Escena escena;
+        escena.dejar(std::to_string(::getpid()) + "\nPrimera\n");
+        auto opciones = escena.opciones(espera_max);
+        opciones.dormir = [&](std::chrono::seconds pausa) {
+            escena.pausas.push_back(pausa);
+            escena.ahora += pausa;
+            fs::remove(escena.lock());
+        };
+        const auto tomado = cerrojo::tomar("paciente", opciones);
+        EXPECT_EQ(escena.pausas.size(), 1U) << espera_max;
+        EXPECT_EQ(escena.notas, std::vector<std::string>{"  esperando: «Primera» está compilando"});
+    }
+}
+
 TEST(Cerrojo, LosAvisosMuestranAlTitularDelMomento) {
     Escena escena;
     escena.dejar(std::to_string(::getpid()) + "\nPrimera\n");
@@ -227,6 +246,19 @@ TEST(Cerrojo, LaSalidaSueltaSoloElCerrojoPropioYNuncaFalla) {
         escena.dejar("1\nLa que tomó el relevo\n");
     }
     EXPECT_EQ(pruebas::leer_archivo(escena.lock()), "1\nLa que tomó el relevo\n");
+}
+
+// A description that is not UTF-8 is written repaired: as it stood it would make the lock
+// unreadable, and any other build would remove it as abandoned while it is held.
+TEST(Cerrojo, UnaDescripcionQueNoEsUtf8NoDejaElCerrojoIlegible) {
+    Escena escena;
+    const auto tomado = cerrojo::tomar("Quima \xFF en PC-1", escena.opciones(0));
+    EXPECT_EQ(pruebas::leer_archivo(tomado.ruta()),
+              std::to_string(::getpid()) + "\nQuima \uFFFD en PC-1\n");
+    EXPECT_THROW(static_cast<void>(cerrojo::tomar("otra", escena.opciones(0))),
+                 cerrojo::TimeoutError);
+    EXPECT_EQ(escena.notas,
+              std::vector<std::string>{"  esperando: «Quima \uFFFD en PC-1» está compilando"});
 }
 
 TEST(Cerrojo, DosNombresSonDosCerrojos) {
