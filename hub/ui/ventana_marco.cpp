@@ -108,6 +108,8 @@ void VentanaHub::_construir_banda() {
                                  QStringLiteral("mini"), banda);
     // One short line: a wrapping label would yield its width to the stretch and break in two.
     _version->setWordWrap(false);
+    // The house sheet paints every widget in the page colour; on the band that shows as a box.
+    _version->setStyleSheet(QStringLiteral("background: transparent;"));
     fila->addWidget(_version);
     cuerpo()->addWidget(banda);
 }
