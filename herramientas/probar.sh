@@ -31,8 +31,10 @@ pruebas_normales() {
 # Every C++ source of the repository against its .clang-format.
 formato() {
     local fuentes=()
-    mapfile -t fuentes < <(find "$raiz" \( -path "$raiz/build*" -o -path "$raiz/.git" \) -prune \
-        -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+    # Fuzz seeds and the checker's portfolio are inputs whose exact text matters, not our code.
+    mapfile -t fuentes < <(find "$raiz" \( -path "$raiz/build*" -o -path "$raiz/.git" \
+        -o -path "$raiz/pruebas/fuzz/semillas" -o -path "$raiz/pruebas/fixtures/vigilante" \) \
+        -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
     echo "${#fuentes[@]} fuentes"
     clang-format --dry-run -Werror "${fuentes[@]}"
 }
