@@ -64,8 +64,6 @@ void avisar_en(QLabel* nota, const QString& ayuda_base, const QString& texto, co
 
 }  // namespace
 
-namespace detalle {
-
 // The drop-down is a plain strip as wide as the letters are tall, and the style's arrow is given
 // no room: this widget draws its own.
 ListaDesplegable::ListaDesplegable() {
@@ -93,8 +91,6 @@ void ListaDesplegable::paintEvent(QPaintEvent* evento) {
                                   {centro.x(), centro.y() + ancho_flecha / 4},
                                   {centro.x() + ancho_flecha / 2, centro.y() - ancho_flecha / 4}});
 }
-
-}  // namespace detalle
 
 CampoTexto::CampoTexto(const QString& etiqueta_texto, OpcionesCampoTexto opciones)
     : QWidget(opciones.padre), ayuda_base_(opciones.ayuda) {
@@ -147,7 +143,7 @@ void CampoTexto::anotar(const QString& texto) {
 CampoLista::CampoLista(const QString& etiqueta_texto, const QStringList& opciones,
                        OpcionesCampoLista otras)
     : QWidget(otras.padre),
-      campo_(new detalle::ListaDesplegable),
+      campo_(new ListaDesplegable),
       ayuda_base_(otras.ayuda),
       todas_(opciones),
       sugerir_(std::move(otras.sugerir)) {

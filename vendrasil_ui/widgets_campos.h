@@ -61,9 +61,7 @@ struct OpcionesCampoLista {
     QWidget* padre = nullptr;
 };
 
-namespace detalle {
-
-// The list field's combo box: its drop-down drawn in the palette, with an arrow that follows the
+// A combo box whose drop-down is drawn in the palette, with an arrow that follows the
 // letter size (the style's own is a fixed few pixels in a grey bevel).
 class ListaDesplegable : public QComboBox {
     Q_OBJECT
@@ -74,8 +72,6 @@ class ListaDesplegable : public QComboBox {
   protected:
     void paintEvent(QPaintEvent* evento) override;
 };
-
-}  // namespace detalle
 
 // A labelled list of options in which the user may also type freely.
 class CampoLista : public QWidget {

@@ -18,6 +18,7 @@ using vendrasil_ui::widgets::Aviso;
 using vendrasil_ui::widgets::Boton;
 using vendrasil_ui::widgets::CampoTexto;
 using vendrasil_ui::widgets::etiqueta;
+using vendrasil_ui::widgets::ListaDesplegable;
 
 constexpr const char* AYUDA = "ayuda";
 
@@ -171,12 +172,12 @@ Configuracion::Configuracion(QWidget* padre, OpcionesConfiguracion opciones)
     : Dialogo(padre, QStringLiteral("Configuración"), {.ancho = 560, .alto = 520}),
       _propio(opciones.llavero != nullptr ? nullptr : plataforma::credenciales::del_sistema()),
       _llavero(opciones.llavero != nullptr ? opciones.llavero : _propio.get()),
-      _proveedor(new QComboBox),
+      _proveedor(new ListaDesplegable),
       _clave(new CampoTexto(QStringLiteral("Clave de API"))),
       _url(new CampoTexto(QStringLiteral("Dirección del servidor"))),
       _modelo(new CampoTexto(QStringLiteral("Modelo"))),
       _al_abrir(new QCheckBox(QStringLiteral("Buscar actualizaciones al abrir el hub"))),
-      _letra(new QComboBox),
+      _letra(new ListaDesplegable),
       _aviso(new Aviso(QString(), QStringLiteral("info"))),
       _importar_boton(nullptr),
       _cancelar(nullptr),
