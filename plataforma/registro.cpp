@@ -1,9 +1,13 @@
 #include "plataforma/registro.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -65,24 +69,49 @@ std::string unir(std::string_view base, const std::string& nombre) {
     return ruta;
 }
 
-// The sub-folders of a key's folder, in the registry's enumeration order: by folded name.
-std::vector<std::string> subcarpetas(const fs::path& carpeta, const std::string& que) {
+// Each parent folder keeps an index of its children: one symbolic link per child, named by the
+// child's folded name and pointing at the child's folder as first written, so finding or
+// claiming a name costs the same among ten siblings or ten thousand. Key names never hold a
+// backslash, so neither the index nor a half-built one can be taken for a key.
+constexpr std::string_view INDICE = "\\plegadas";
+
+bool puede_ser_clave(const std::string& nombre) {
+    return !nombre.empty() && nombre.front() != '\\';
+}
+
+fs::path indice_de(const fs::path& carpeta) {
+    return carpeta / std::string(INDICE);
+}
+
+// Calls `visitar` with the name of each sub-folder of `carpeta` that can be a key, until it
+// returns true; whether it did.
+template <typename Visita>
+bool recorrer_hijas(const fs::path& carpeta, const std::string& que, Visita visitar) {
     std::error_code codigo;
     fs::directory_iterator it(carpeta, codigo);
     if (codigo) {
         fallar_por(codigo, que);
     }
-    std::vector<std::pair<std::string, std::string>> nombres;
     for (; it != fs::directory_iterator(); it.increment(codigo)) {
+        std::string nombre = it->path().filename().string();
         std::error_code es_carpeta;
-        if (it->is_directory(es_carpeta)) {
-            std::string nombre = it->path().filename().string();
-            nombres.emplace_back(detalle::plegar(nombre), std::move(nombre));
+        if (puede_ser_clave(nombre) && it->is_directory(es_carpeta) && visitar(std::move(nombre))) {
+            return true;
         }
     }
     if (codigo) {
         fallar_por(codigo, que);
     }
+    return false;
+}
+
+// The sub-folders of a key's folder, in the registry's enumeration order: by folded name.
+std::vector<std::string> subcarpetas(const fs::path& carpeta, const std::string& que) {
+    std::vector<std::pair<std::string, std::string>> nombres;
+    recorrer_hijas(carpeta, que, [&](std::string nombre) {
+        nombres.emplace_back(detalle::plegar(nombre), std::move(nombre));
+        return false;
+    });
     std::sort(nombres.begin(), nombres.end());
     std::vector<std::string> ordenados;
     ordenados.reserve(nombres.size());
@@ -92,31 +121,164 @@ std::vector<std::string> subcarpetas(const fs::path& carpeta, const std::string&
     return ordenados;
 }
 
-// The sub-folder of `carpeta` whose name equals `nombre` without regard to letter case. The
-// name as written is tried first; otherwise one pass over the entries, unsorted, stops at the
-// first match, so adding a key among many siblings does not list and sort them all.
+// The name of the sub-folder whose name folds to `plegado`, by one pass over the siblings: for
+// parents without an index and for names whose folded form is too long for a link.
+std::optional<std::string> buscar_plegada(const fs::path& carpeta, const std::string& plegado,
+                                          const std::string& que) {
+    std::optional<std::string> hallada;
+    recorrer_hijas(carpeta, que, [&](std::string nombre) {
+        if (detalle::plegar(nombre) == plegado) {
+            hallada = std::move(nombre);
+        }
+        return hallada.has_value();
+    });
+    return hallada;
+}
+
+// The child folder an index entry names. Only a link to a plain name that folds to `plegado` is
+// trusted, so an entry edited by hand can neither lead outside the parent nor to another key.
+std::optional<std::string> enlazada(const fs::path& enlace, const std::string& plegado,
+                                    std::error_code& codigo) {
+    std::string nombre = fs::read_symlink(enlace, codigo).string();
+    if (codigo) {
+        return std::nullopt;
+    }
+    if (!detalle::nombre_admisible(nombre) || detalle::plegar(nombre) != plegado) {
+        codigo = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    return nombre;
+}
+
+// The sub-folder of `carpeta` whose name equals `nombre` without regard to letter case: the name
+// as written, else the one the index names (none when its folder is missing: a writer stopped
+// between claiming the name and making the folder). A parent without an index (written by hand
+// or by an older writer) is scanned.
 std::optional<fs::path> subcarpeta(const fs::path& carpeta, const std::string& nombre,
                                    const std::string& que) {
     std::error_code codigo;
     if (fs::is_directory(carpeta / nombre, codigo)) {
         return carpeta / nombre;
     }
-    const std::string buscado = detalle::plegar(nombre);
-    fs::directory_iterator it(carpeta, codigo);
-    if (codigo) {
-        fallar_por(codigo, que);
+    const std::string plegado = detalle::plegar(nombre);
+    const fs::path indice = indice_de(carpeta);
+    if (const auto hija = enlazada(indice / plegado, plegado, codigo)) {
+        return fs::is_directory(carpeta / *hija, codigo) ? std::optional(carpeta / *hija)
+                                                         : std::nullopt;
     }
-    for (; it != fs::directory_iterator(); it.increment(codigo)) {
-        const std::string candidato = it->path().filename().string();
-        std::error_code es_carpeta;
-        if (detalle::plegar(candidato) == buscado && it->is_directory(es_carpeta)) {
-            return it->path();
+    std::error_code sin_indice;
+    if (codigo == std::errc::no_such_file_or_directory && fs::is_directory(indice, sin_indice)) {
+        return std::nullopt;
+    }
+    const auto hallada = buscar_plegada(carpeta, plegado, que);
+    return hallada ? std::optional(carpeta / *hallada) : std::nullopt;
+}
+
+// A folder removed with all it holds when the object goes, unless kept.
+class CarpetaProvisional {
+  public:
+    explicit CarpetaProvisional(fs::path ruta) : ruta_(std::move(ruta)) {}
+    ~CarpetaProvisional() {
+        if (!ruta_.empty()) {
+            std::error_code ignorado;
+            fs::remove_all(ruta_, ignorado);
         }
     }
+    CarpetaProvisional(const CarpetaProvisional&) = delete;
+    CarpetaProvisional& operator=(const CarpetaProvisional&) = delete;
+
+    [[nodiscard]] const fs::path& ruta() const { return ruta_; }
+    void conservar() { ruta_.clear(); }
+
+  private:
+    fs::path ruta_;
+};
+
+// Links every present child of `carpeta` into `indice`. Of two children folding alike (possible
+// only by hand) the first keeps the name; a folded name too long for a link is left to the scan.
+void enlazar_hijas(const fs::path& carpeta, const fs::path& indice, const std::string& que) {
+    recorrer_hijas(carpeta, que, [&](const std::string& nombre) {
+        std::error_code codigo;
+        fs::create_symlink(nombre, indice / detalle::plegar(nombre), codigo);
+        if (codigo && codigo != std::errc::file_exists && codigo != std::errc::filename_too_long) {
+            fallar_por(codigo, que);
+        }
+        return false;
+    });
+}
+
+// The index of `carpeta`, built from its present children when it has none. It is built aside
+// and renamed into place whole, so no writer trusts an index that lacks a child.
+fs::path asegurar_indice(const fs::path& carpeta, const std::string& que) {
+    fs::path indice = indice_de(carpeta);
+    std::error_code codigo;
+    if (fs::is_directory(indice, codigo)) {
+        return indice;
+    }
+    std::string plantilla = indice.string() + ".XXXXXX";
+    if (::mkdtemp(plantilla.data()) == nullptr) {
+        fallar_por(std::error_code(errno, std::generic_category()), que);
+    }
+    CarpetaProvisional provisional{fs::path(plantilla)};
+    // Readable like the values files, so other accounts reading the registry use it too.
+    if (::chmod(provisional.ruta().c_str(), 0755) != 0) {
+        fallar_por(std::error_code(errno, std::generic_category()), que);
+    }
+    enlazar_hijas(carpeta, provisional.ruta(), que);
+    if (::rename(provisional.ruta().c_str(), indice.c_str()) == 0) {
+        provisional.conservar();
+    } else if (errno != ENOTEMPTY && errno != EEXIST) {
+        // Otherwise another writer's index took the place first, and serves as well as ours.
+        fallar_por(std::error_code(errno, std::generic_category()), que);
+    }
+    return indice;
+}
+
+// The folder name a new key `nombre` takes under `carpeta`. Its folded name is claimed in the
+// index before the folder is made, so writers of names differing only in case end in one key,
+// and a claim left by a writer stopped before making the folder is taken up here.
+std::string reclamar(const fs::path& carpeta, const std::string& nombre, const std::string& que) {
+    const std::string plegado = detalle::plegar(nombre);
+    const fs::path enlace = asegurar_indice(carpeta, que) / plegado;
+    std::error_code codigo;
+    fs::create_symlink(nombre, enlace, codigo);
+    if (!codigo) {
+        return nombre;
+    }
+    if (codigo == std::errc::file_exists) {
+        if (auto hija = enlazada(enlace, plegado, codigo)) {
+            return std::move(*hija);
+        }
+    } else if (codigo != std::errc::filename_too_long) {
+        fallar_por(codigo, que);
+    }
+    return buscar_plegada(carpeta, plegado, que).value_or(nombre);
+}
+
+// The sub-folder of key `nombre` under `carpeta`, made when no sibling has that name in any case.
+fs::path crear_subcarpeta(const fs::path& carpeta, const std::string& nombre,
+                          const std::string& que) {
+    std::error_code codigo;
+    fs::path hija = carpeta / nombre;
+    if (!fs::is_directory(hija, codigo)) {
+        hija = carpeta / reclamar(carpeta, nombre, que);
+    }
+    fs::create_directory(hija, codigo);
     if (codigo) {
         fallar_por(codigo, que);
     }
-    return std::nullopt;
+    return hija;
+}
+
+// Drops the parent's index entry of a deleted key when it names that key's folder. A failure is
+// harmless: an entry whose folder is gone reads as absent, and creating the key again reuses it.
+void desenlazar(const fs::path& hija) {
+    const std::string nombre = hija.filename().string();
+    const fs::path enlace = indice_de(hija.parent_path()) / detalle::plegar(nombre);
+    std::error_code codigo;
+    if (fs::read_symlink(enlace, codigo) == nombre) {
+        fs::remove(enlace, codigo);
+    }
 }
 
 fs::path carpeta_de_la_clave(const fs::path& base, std::string_view ruta_base,
@@ -385,12 +547,7 @@ void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
         if (!detalle::nombre_admisible(nombre)) {
             detalle::fallar(PARAMETRO_INCORRECTO, que);
         }
-        auto existente = subcarpeta(carpeta, nombre, que);
-        carpeta = existente ? std::move(*existente) : carpeta / nombre;
-        fs::create_directory(carpeta, codigo);
-        if (codigo) {
-            fallar_por(codigo, que);
-        }
+        carpeta = crear_subcarpeta(carpeta, nombre, que);
     }
     json guardados = leer_valores(carpeta, que);
     for (const auto& [nombre, valor] : valores) {
@@ -421,6 +578,7 @@ void RegistroEnArchivos::borrar_clave(Raiz raiz, std::string_view ruta) {
     if (codigo) {
         fallar_por(codigo, unir(colmena, std::string(ruta)));
     }
+    desenlazar(carpeta);
 }
 
 fs::path carpeta_del_registro() {

@@ -131,6 +131,17 @@ TEST_P(Registro, RechazaNombresQueNoPuedenSerClaves) {
     }
 }
 
+TEST_P(Registro, UnaClaveBorradaSeVuelveACrearConElNombreNuevo) {
+    registro().poner_valores(Raiz::usuario_actual, R"(Software\Brelo)", {{"X", Valor::dword(1)}});
+    registro().borrar_clave(Raiz::usuario_actual, R"(SOFTWARE\brelo)");
+    registro().poner_valores(Raiz::usuario_actual, R"(Software\BRELO)", {{"Y", Valor::dword(2)}});
+    const auto clave = registro().abrir(Raiz::usuario_actual, "Software");
+    EXPECT_EQ(subclaves(*clave), std::vector<std::string>{"BRELO"});
+    const auto creada = clave->abrir("brelo");
+    EXPECT_EQ(creada->valor("Y"), Valor::dword(2));
+    EXPECT_EQ(codigo_de_fallo([&] { (void)creada->valor("X"); }), reg::NO_ENCONTRADO);
+}
+
 INSTANTIATE_TEST_SUITE_P(EnArchivosYEnMemoria, Registro, testing::Bool(),
                          [](const auto& info) { return info.param ? "Archivos" : "Memoria"; });
 
@@ -161,6 +172,85 @@ TEST(RegistroEnArchivos, LeeElFormatoDeOtrosEscritores) {
          {"Binario", "Negativo", "Desborde", "Texto", "TipoNumero", "SinDato", "NoEsObjeto"}) {
         EXPECT_EQ(codigo_de_fallo([&] { (void)leida->valor(nombre); }), reg::DATOS_INVALIDOS)
             << nombre;
+    }
+}
+
+// Sub-keys written by the registry itself, or by hand (or an older writer) with no index of
+// folded names in their parent: a name differing only in case finds the same key either way.
+TEST(RegistroEnArchivos, UnaClaveQueSoloDifiereEnMayusculasEsLaMisma) {
+    // Folding turns each "Ⱥ" (two bytes) into three: this name fits a folder, its folded form
+    // does not fit a file name.
+    std::string largo;
+    for (int i = 0; i < 126; ++i) {
+        largo += "Ⱥ";
+    }
+    struct Caso {
+        std::string escrito;
+        std::string pedido;
+    };
+    const std::vector<Caso> casos = {
+        {"Brelo_is1", "BRELO_IS1"}, {"Ñandú", "ñANDÚ"}, {largo + "A", largo + "a"}};
+    for (const bool a_mano : {false, true}) {
+        const pruebas::CarpetaTemporal carpeta;
+        reg::RegistroEnArchivos registro(carpeta.ruta());
+        for (const auto& caso : casos) {
+            if (a_mano) {
+                std::filesystem::create_directories(carpeta / "HKEY_CURRENT_USER" / "Software" /
+                                                    caso.escrito);
+            } else {
+                registro.poner_valores(Raiz::usuario_actual, "Software\\" + caso.escrito, {});
+            }
+            EXPECT_EQ(codigo_de_fallo([&] {
+                          (void)registro.abrir(Raiz::usuario_actual, "SOFTWARE\\" + caso.pedido);
+                      }),
+                      0)
+                << caso.escrito << (a_mano ? " a mano" : "");
+        }
+        registro.poner_valores(Raiz::usuario_actual, R"(Software\Nueva)", {});
+        for (const auto& caso : casos) {
+            registro.poner_valores(Raiz::usuario_actual, "software\\" + caso.pedido,
+                                   {{"X", Valor::dword(1)}});
+            EXPECT_EQ(registro.abrir(Raiz::usuario_actual, "Software\\" + caso.escrito)->valor("X"),
+                      Valor::dword(1))
+                << caso.escrito << (a_mano ? " a mano" : "");
+        }
+        registro.poner_valores(Raiz::usuario_actual, R"(Software\NUEVA)", {});
+        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Software")),
+                  (std::vector<std::string>{"Brelo_is1", "Nueva", "Ñandú", largo + "A"}))
+            << (a_mano ? "a mano" : "");
+    }
+}
+
+// A link in the index of folded names whose folder is missing (a writer stopped between the
+// two) or that names no plain sibling (edited by hand) stands for no key, and creating the key
+// mends it.
+TEST(RegistroEnArchivos, UnEnlaceSinCarpetaNoEsClaveHastaQueSeCrea) {
+    struct Caso {
+        std::string plegado;
+        std::string destino;
+        std::string pedido;
+        std::string creada;
+    };
+    const std::vector<Caso> casos = {{"brelo", "Brelo", "BRELO", "Brelo"},
+                                     {"quima", "../Quima", "Quima", "Quima"}};
+    for (const auto& caso : casos) {
+        const pruebas::CarpetaTemporal carpeta;
+        reg::RegistroEnArchivos registro(carpeta.ruta());
+        registro.poner_valores(Raiz::usuario_actual, R"(Software\A)", {});
+        const auto software = carpeta / "HKEY_CURRENT_USER" / "Software";
+        std::filesystem::create_symlink(caso.destino, software / "\\plegadas" / caso.plegado);
+        const std::string ruta = "Software\\" + caso.pedido;
+        EXPECT_EQ(codigo_de_fallo([&] { (void)registro.abrir(Raiz::usuario_actual, ruta); }),
+                  reg::NO_ENCONTRADO)
+            << caso.destino;
+        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Software")),
+                  std::vector<std::string>{"A"});
+        registro.poner_valores(Raiz::usuario_actual, ruta, {{"X", Valor::dword(1)}});
+        EXPECT_EQ(registro.abrir(Raiz::usuario_actual, ruta)->valor("X"), Valor::dword(1));
+        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Software")),
+                  (std::vector<std::string>{"A", caso.creada}))
+            << caso.destino;
+        EXPECT_FALSE(std::filesystem::exists(carpeta / "HKEY_CURRENT_USER" / caso.pedido));
     }
 }
 
