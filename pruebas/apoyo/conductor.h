@@ -20,6 +20,28 @@
 
 namespace pruebas {
 
+// The off-screen platform says, at every message box, that it cannot pass size hints on to a
+// window system it does not have: noise of the test platform, let through while the object lives;
+// every other Qt message goes on to the handler that fails the test.
+class SinRuidoDeLaPlataforma {
+  public:
+    SinRuidoDeLaPlataforma() { anterior() = qInstallMessageHandler(&filtrar); }
+    ~SinRuidoDeLaPlataforma() { qInstallMessageHandler(anterior()); }
+    SinRuidoDeLaPlataforma(const SinRuidoDeLaPlataforma&) = delete;
+    SinRuidoDeLaPlataforma& operator=(const SinRuidoDeLaPlataforma&) = delete;
+
+  private:
+    static QtMessageHandler& anterior() {
+        static QtMessageHandler manejador = nullptr;
+        return manejador;
+    }
+    static void filtrar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+        if (!texto.contains(QLatin1String("propagateSizeHints")) && anterior() != nullptr) {
+            anterior()(tipo, contexto, texto);
+        }
+    }
+};
+
 // Answers the next modal box that opens: a timer polls QApplication::activeModalWidget() from the
 // event loop (the box's own nested loop included) and hands the box to `respuesta` once, then
 // stops. The box is never answered from inside the call that opened it, as a user would not.
@@ -30,14 +52,12 @@ class Conductor {
     explicit Conductor(Respuesta respuesta,
                        std::chrono::milliseconds plazo = std::chrono::seconds(10))
         : respuesta_(std::move(respuesta)), plazo_(plazo) {
-        anterior_ = qInstallMessageHandler(&Conductor::filtrar);
         reloj_.start();
         temporizador_.setInterval(0);
         QObject::connect(&temporizador_, &QTimer::timeout, [this] { mirar(); });
         temporizador_.start();
     }
 
-    ~Conductor() { qInstallMessageHandler(anterior_); }
     Conductor(const Conductor&) = delete;
     Conductor& operator=(const Conductor&) = delete;
 
@@ -63,17 +83,6 @@ class Conductor {
     }
 
   private:
-    // The off-screen platform says, at every box, that it cannot pass size hints on to a window
-    // system it does not have; everything else goes on to the test program's handler.
-    static void filtrar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
-        if (texto.contains(QLatin1String("propagateSizeHints"))) {
-            return;
-        }
-        if (anterior_ != nullptr) {
-            anterior_(tipo, contexto, texto);
-        }
-    }
-
     void mirar() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !modal->isVisible()) {
@@ -94,7 +103,7 @@ class Conductor {
         respuesta_(modal);
     }
 
-    static inline QtMessageHandler anterior_ = nullptr;
+    SinRuidoDeLaPlataforma sin_ruido_;
     Respuesta respuesta_;
     std::chrono::milliseconds plazo_;
     QElapsedTimer reloj_;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+#include "pruebas/apoyo/conductor.h"
+
 namespace pruebas {
 
 // What a test saw of one modal window.
@@ -29,37 +31,14 @@ struct Visto {
 
 using Respuesta = std::function<void(QWidget*)>;
 
-// The offscreen platform says, for every message box, that it cannot pass size hints on: noise
-// of the test platform, let through while the object lives; every other Qt message goes on to
-// the handler that fails the test.
-class SinRuidoDeLaPlataforma {
-  public:
-    SinRuidoDeLaPlataforma() { anterior() = qInstallMessageHandler(&filtrar); }
-    ~SinRuidoDeLaPlataforma() { qInstallMessageHandler(anterior()); }
-    SinRuidoDeLaPlataforma(const SinRuidoDeLaPlataforma&) = delete;
-    SinRuidoDeLaPlataforma& operator=(const SinRuidoDeLaPlataforma&) = delete;
-
-  private:
-    static QtMessageHandler& anterior() {
-        static QtMessageHandler manejador = nullptr;
-        return manejador;
-    }
-    static void filtrar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
-        if (!texto.contains(QStringLiteral("does not support propagateSizeHints")) &&
-            anterior() != nullptr) {
-            anterior()(tipo, contexto, texto);
-        }
-    }
-};
-
 inline Respuesta cerrar_ventana() {
     return [](QWidget* modal) { modal->close(); };
 }
 
 // Answers the modal windows that open, one answer each, in order, and keeps what it saw.
-class Conductor {
+class ConductorEnSerie {
   public:
-    explicit Conductor(std::vector<Respuesta> respuestas)
+    explicit ConductorEnSerie(std::vector<Respuesta> respuestas)
         : respuestas_(respuestas.begin(), respuestas.end()) {
         QObject::connect(&reloj_, &QTimer::timeout, [this] { mirar(); });
         reloj_.start(5);

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace muestra = herramientas::muestra;
 namespace actualizacion = vendrasil_comun::actualizacion;
 using pruebas::aceptar_caja;
-using pruebas::Conductor;
+using pruebas::ConductorEnSerie;
 using pruebas::pulsar;
 using pruebas::Visto;
 
@@ -73,7 +73,7 @@ class ActualizacionDeUnaHerramienta : public testing::Test {
     // One run of the tool, in process, with the test key; its windows answered in turn.
     int ejecutar(std::vector<pruebas::Respuesta> respuestas) {
         salida_.str("");
-        const Conductor conductor(std::move(respuestas));
+        const ConductorEnSerie conductor(std::move(respuestas));
         const int codigo = muestra::ejecutar({}, salida_, error_,
                                              {.clave_publica_b64 = pruebas::claves::publica_b64()});
         vistos_ = conductor.vistos();

@@ -16,7 +16,7 @@ namespace {
 
 using pruebas::aceptar_caja;
 using pruebas::cerrar_ventana;
-using pruebas::Conductor;
+using pruebas::ConductorEnSerie;
 using pruebas::pulsar;
 using pruebas::Respuesta;
 using pruebas::tecla_escape;
@@ -76,7 +76,7 @@ TEST(AvisoDeActualizacion, ElAvisoSeVeAsiYRechazarloNoTocaNada) {
     };
     for (const auto& [respuesta, como] : maneras) {
         MotorFingido fingido;
-        const Conductor conductor({respuesta});
+        const ConductorEnSerie conductor({respuesta});
         EXPECT_FALSE(
             actualizacion::detalle::ofrecer(nullptr, novedad("<b>nuevo</b>"), {}, fingido.motor()))
             << como;
@@ -94,7 +94,7 @@ TEST(AvisoDeActualizacion, ElAvisoSeVeAsiYRechazarloNoTocaNada) {
 TEST(AvisoDeActualizacion, LaEtiquetaYLosBotonesSonLosDeLaCasa) {
     MotorFingido fingido;
     bool revisado = false;
-    const Conductor conductor({[&](QWidget* modal) {
+    const ConductorEnSerie conductor({[&](QWidget* modal) {
         auto* etiqueta = modal->findChild<QLabel*>();
         ASSERT_NE(etiqueta, nullptr);
         EXPECT_EQ(etiqueta->textFormat(), Qt::AutoText);
@@ -171,7 +171,7 @@ TEST(AvisoDeActualizacion, TrasAceptarCadaResultadoSeCuentaAsi) {
         std::vector<Respuesta> respuestas{
             del_padre(pulsar(QStringLiteral("Descargar e instalar")))};
         respuestas.insert(respuestas.end(), caso.cajas.size(), del_padre(aceptar_caja()));
-        const Conductor conductor(respuestas);
+        const ConductorEnSerie conductor(respuestas);
         EXPECT_EQ(
             actualizacion::detalle::ofrecer(
                 padre, novedad(), {.nombre_visible = QStringLiteral("Brelo")}, fingido.motor()),
@@ -196,7 +196,8 @@ TEST(AvisoDeActualizacion, TrasAceptarCadaResultadoSeCuentaAsi) {
 
 TEST(AvisoDeActualizacion, SinNombreVisibleSeNombraElProducto) {
     MotorFingido fingido{.resultado = motor::PROGRAMA_ABIERTO};
-    const Conductor conductor({pulsar(QStringLiteral("Descargar e instalar")), aceptar_caja()});
+    const ConductorEnSerie conductor(
+        {pulsar(QStringLiteral("Descargar e instalar")), aceptar_caja()});
     EXPECT_FALSE(actualizacion::detalle::ofrecer(nullptr, novedad(), {}, fingido.motor()));
     ASSERT_EQ(conductor.vistos().size(), 2U);
     EXPECT_TRUE(conductor.vistos()[1].texto.startsWith(
