@@ -14,6 +14,8 @@ mkdir -p "$casa/home" "$casa/run" "$casa/tmp"
 chmod 700 "$casa/run"
 export HOME="$casa/home" XDG_RUNTIME_DIR="$casa/run" TMPDIR="$casa/tmp" TEMP="$casa/tmp" TMP="$casa/tmp"
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# The prompter needs no accessibility bus of its own.
+export NO_AT_BRIDGE=1
 xvfb-run -a -s "-screen 0 1366x768x24" dbus-run-session -- bash -c '
     printf %s "$VENDRASIL_CLAVE_DEL_LLAVERO" |
         gnome-keyring-daemon --unlock --components=secrets --daemonize > /dev/null
