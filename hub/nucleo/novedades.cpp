@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <system_error>
@@ -110,9 +111,10 @@ QString sin_cursivas(const QString& texto) {
 // run that holds no bullet all fail alike, so the search goes on after that run.
 QString sin_vinetas(const QString& texto) {
     const qsizetype largo = texto.size();
+    // The first line start at or after `desde`, which is never 0.
     const auto siguiente_linea = [&texto](qsizetype desde) {
-        if (desde > 0 && texto[desde - 1] == u'\n') {
-            return desde;
+        if (desde >= texto.size() || texto[desde - 1] == u'\n') {
+            return std::min(desde, texto.size());
         }
         const qsizetype salto = texto.indexOf(u'\n', desde);
         return salto < 0 ? texto.size() : salto + 1;
