@@ -15,7 +15,7 @@ add_dependencies(pruebas_llavero_cerrado_e2e entorno_hub_e2e)
 
 foreach(nombre IN ITEMS
         QuienDesbloqueaGuardaLaClave
-        QuienCancelaElAvisoNoGuardaNada
+        QuienCancelaElAvisoNoGuardaNadaHastaQueDesbloquea
         CerrarElDialogoConElAvisoAbiertoNoEsperaNiLoCancela)
     add_test(NAME llavero_cerrado_e2e.${nombre}
              COMMAND ${CMAKE_SOURCE_DIR}/pruebas/e2e/con_escritorio_y_llavero.sh

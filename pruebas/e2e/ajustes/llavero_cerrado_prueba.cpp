@@ -236,7 +236,7 @@ TEST_F(LlaveroCerrado, QuienDesbloqueaGuardaLaClave) {
     EXPECT_EQ(ajustes::leer().at("proveedor_ia"), "gemini");
 }
 
-TEST_F(LlaveroCerrado, QuienCancelaElAvisoNoGuardaNada) {
+TEST_F(LlaveroCerrado, QuienCancelaElAvisoNoGuardaNadaHastaQueDesbloquea) {
     Configuracion dialogo;
     dialogo.show();
     const QString aviso = guardar_y_esperar_el_aviso(dialogo);
@@ -249,6 +249,16 @@ TEST_F(LlaveroCerrado, QuienCancelaElAvisoNoGuardaNada) {
               hub::ui::config::mensaje_de_fallo({"Clave de Google (Gemini)"}));
     EXPECT_TRUE(dialogo._guardar_boton->isEnabled()) << "the user may try again";
     EXPECT_EQ(entradas_de("gemini"), 0);
+
+    // A dismissed prompt is the user's answer, not a silent keyring: the next save asks again,
+    // and the key goes in once the user unlocks.
+    const QString otra_vez = guardar_y_esperar_el_aviso(dialogo);
+    ASSERT_FALSE(otra_vez.isEmpty());
+    en_el_aviso(otra_vez, {"type", "--delay", "20", contrasena()});
+    en_el_aviso(otra_vez, {"key", "Return"});
+    ASSERT_TRUE(pruebas::esperar_a([&] { return !dialogo.esperando(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_EQ(ajustes::leer_secreto("gemini"), CLAVE);
 }
 
 // The user closes the dialog and leaves the prompt for later: the window lets the dialog go at
