@@ -96,6 +96,7 @@ void escribir_techos(std::ostream& error, const Cosechas& por_app, const Casa& c
 struct Tarea {
     std::size_t app;
     std::optional<fs::path> archivo;
+    std::uintmax_t bytes = 0;  // the file's size when it was listed
 };
 
 struct Aplicacion {
@@ -111,7 +112,8 @@ std::vector<Tarea> tareas_de(const std::vector<Aplicacion>& apps) {
         detalle::recorrer(carpeta, [&](const fs::directory_entry& entrada) {
             std::error_code error;
             if (entrada.is_regular_file(error) && mirable(entrada.path(), carpeta)) {
-                tareas.push_back({a, entrada.path()});
+                const auto bytes = entrada.file_size(error);
+                tareas.push_back({a, entrada.path(), error ? 0 : bytes});
             }
         });
         tareas.push_back({a, std::nullopt});
@@ -119,66 +121,110 @@ std::vector<Tarea> tareas_de(const std::vector<Aplicacion>& apps) {
     return tareas;
 }
 
+// What a run may hold at once: the bytes of the files being read (each is held a few times over
+// while it is prepared, two bytes a character), and the findings read ahead of an earlier file
+// that is not finished yet. One file is always read, however large.
+constexpr std::uintmax_t BYTES_EN_VUELO = 8 * 1024 * 1024;
+constexpr std::size_t FALTAS_EN_ESPERA = 4096;
+
 // Does the tasks on as many threads as the machine offers (reading and matching files is the
 // whole cost of a run, and the files are independent) and hands each harvest to `entregar` in
-// the tasks' order. A task is started only while fewer than a few per thread wait for an earlier
-// one, so the harvests held at once stay few whatever the portfolio.
-void cosechar(const std::vector<Tarea>& tareas, const std::function<Cosecha(const Tarea&)>& hacer,
-              const std::function<void(const Tarea&, Cosecha&&)>& entregar) {
-    const std::size_t hilos =
-        std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), tareas.size());
-    const std::size_t ventana = 4 * std::max<std::size_t>(hilos, 1);
-    std::mutex cerrojo;
-    std::condition_variable turno;
-    std::size_t siguiente = 0;
-    std::size_t entregadas = 0;
-    std::map<std::size_t, Cosecha> hechas;
-    std::exception_ptr fallo;
-    const auto trabajar = [&] {
-        for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock guarda(cerrojo);
-                turno.wait(guarda, [&] {
-                    return fallo || siguiente >= tareas.size() || siguiente < entregadas + ventana;
-                });
-                if (fallo || siguiente >= tareas.size()) {
-                    return;
-                }
-                i = siguiente++;
+// the tasks' order. A task starts only while what is held stays within the bounds above; it keeps
+// whole no more findings than `cabida` tells, asked when it starts.
+class Cosechadora {
+  public:
+    using Hacer = std::function<Cosecha(const Tarea&, std::size_t tope)>;
+    using Entregar = std::function<void(const Tarea&, Cosecha&&)>;
+    using Cabida = std::function<std::size_t(const Tarea&)>;
+
+    Cosechadora(const std::vector<Tarea>& tareas, Hacer hacer, Entregar entregar, Cabida cabida)
+        : tareas_(tareas),
+          hacer_(std::move(hacer)),
+          entregar_(std::move(entregar)),
+          cabida_(std::move(cabida)) {}
+
+    void correr() {
+        const std::size_t hilos = std::min<std::size_t>(
+            std::max(1U, std::thread::hardware_concurrency()), tareas_.size());
+        {
+            std::vector<std::jthread> ayudantes;
+            for (std::size_t h = 1; h < hilos; ++h) {
+                ayudantes.emplace_back([this] { trabajar(); });
             }
+            trabajar();
+        }
+        if (fallo_) {
+            std::rethrow_exception(fallo_);
+        }
+    }
+
+  private:
+    struct Turno {
+        std::size_t indice;
+        std::uintmax_t peso;
+        std::size_t tope;
+    };
+
+    void trabajar() {
+        while (const auto turno = tomar()) {
             std::optional<Cosecha> hecha;
             try {
-                hecha.emplace(hacer(tareas[i]));
+                hecha.emplace(hacer_(tareas_[turno->indice], turno->tope));
             } catch (...) {
-                const std::lock_guard guarda(cerrojo);
-                fallo = fallo ? fallo : std::current_exception();
-                turno.notify_all();
+                const std::lock_guard guarda(cerrojo_);
+                fallo_ = fallo_ ? fallo_ : std::current_exception();
+                cambio_.notify_all();
                 return;
             }
-            {
-                const std::lock_guard guarda(cerrojo);
-                hechas.emplace(i, std::move(*hecha));
-                while (!hechas.empty() && hechas.begin()->first == entregadas) {
-                    entregar(tareas[entregadas], std::move(hechas.begin()->second));
-                    hechas.erase(hechas.begin());
-                    ++entregadas;
-                }
+            dejar(*turno, std::move(*hecha));
+        }
+    }
+
+    std::optional<Turno> tomar() {
+        std::unique_lock guarda(cerrojo_);
+        cambio_.wait(guarda, [&] {
+            return fallo_ || siguiente_ >= tareas_.size() ||
+                   ((en_vuelo_ == 0 || en_vuelo_ + tareas_[siguiente_].bytes <= BYTES_EN_VUELO) &&
+                    en_espera_ < FALTAS_EN_ESPERA);
+        });
+        if (fallo_ || siguiente_ >= tareas_.size()) {
+            return std::nullopt;
+        }
+        const Turno turno{siguiente_, tareas_[siguiente_].bytes, cabida_(tareas_[siguiente_])};
+        ++siguiente_;
+        en_vuelo_ += turno.peso;
+        return turno;
+    }
+
+    void dejar(const Turno& turno, Cosecha&& hecha) {
+        {
+            const std::lock_guard guarda(cerrojo_);
+            en_vuelo_ -= turno.peso;
+            en_espera_ += hecha.primeras().size();
+            hechas_.emplace(turno.indice, std::move(hecha));
+            while (!hechas_.empty() && hechas_.begin()->first == entregadas_) {
+                en_espera_ -= hechas_.begin()->second.primeras().size();
+                entregar_(tareas_[entregadas_], std::move(hechas_.begin()->second));
+                hechas_.erase(hechas_.begin());
+                ++entregadas_;
             }
-            turno.notify_all();
         }
-    };
-    {
-        std::vector<std::jthread> ayudantes;
-        for (std::size_t h = 1; h < hilos; ++h) {
-            ayudantes.emplace_back(trabajar);
-        }
-        trabajar();
+        cambio_.notify_all();
     }
-    if (fallo) {
-        std::rethrow_exception(fallo);
-    }
-}
+
+    const std::vector<Tarea>& tareas_;
+    Hacer hacer_;
+    Entregar entregar_;
+    Cabida cabida_;
+    std::mutex cerrojo_;
+    std::condition_variable cambio_;
+    std::size_t siguiente_ = 0;
+    std::size_t entregadas_ = 0;
+    std::uintmax_t en_vuelo_ = 0;
+    std::size_t en_espera_ = 0;
+    std::map<std::size_t, Cosecha> hechas_;
+    std::exception_ptr fallo_;
+};
 
 // The harvests of the applications, each keeping `tope` findings whole.
 Cosechas revisar_apps(const std::vector<Aplicacion>& apps, const Excepciones& reglas,
@@ -187,8 +233,8 @@ Cosechas revisar_apps(const std::vector<Aplicacion>& apps, const Excepciones& re
     for (const auto& app : apps) {
         por_app.emplace_back(app.nombre, Cosecha(tope));
     }
-    const auto hacer = [&](const Tarea& tarea) {
-        Cosecha cosecha(tope);
+    const auto hacer = [&](const Tarea& tarea, std::size_t cabida) {
+        Cosecha cosecha(cabida);
         const auto& app = apps[tarea.app];
         if (tarea.archivo) {
             detalle::revisar_archivo(*tarea.archivo, app.nombre, reglas, cosecha);
@@ -199,9 +245,15 @@ Cosechas revisar_apps(const std::vector<Aplicacion>& apps, const Excepciones& re
         }
         return cosecha;
     };
-    cosechar(tareas_de(apps), hacer, [&](const Tarea& tarea, Cosecha&& cosecha) {
-        por_app[tarea.app].second.sumar(std::move(cosecha));
-    });
+    const auto tareas = tareas_de(apps);
+    Cosechadora(
+        tareas, hacer,
+        [&](const Tarea& tarea, Cosecha&& cosecha) {
+            por_app[tarea.app].second.sumar(std::move(cosecha));
+        },
+        // Once an application has its first findings, the files after them are only counted.
+        [&](const Tarea& tarea) { return por_app[tarea.app].second.cabida(); })
+        .correr();
     return por_app;
 }
 
