@@ -169,8 +169,38 @@ std::optional<std::int64_t> entero(std::string_view texto) {
 
 enum class Juicio { retirado, ocupado };
 
-std::string nombre_del_titular(const fs::path& ruta, const Opciones& opciones) {
-    return detalle::quien(ruta, opciones.hora()).nombre;
+// What is in the lock's place when its holder cannot be read; none when it reads, or when the
+// entry has gone (then the holder's name is the empty text).
+std::optional<std::string> estorbo(const fs::path& ruta, const Opciones& opciones) {
+    if (detalle::quien(ruta, opciones.hora()).pid != 0) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const auto estado = fs::symlink_status(ruta, error);
+    if (error || !fs::exists(estado)) {
+        return std::nullopt;
+    }
+    return (fs::is_directory(estado) ? "en el lugar del cerrojo hay una carpeta"
+                                     : "el cerrojo no se puede leer") +
+           std::string(" y no se puede retirar: ") + ruta.string();
+}
+
+// The waiting note: who holds the lock, or what stands in its place.
+std::string nota_de_espera(const fs::path& ruta, const Opciones& opciones) {
+    if (const auto que = estorbo(ruta, opciones)) {
+        return "  esperando: " + *que;
+    }
+    return "  esperando: «" + detalle::quien(ruta, opciones.hora()).nombre + "» está compilando";
+}
+
+std::string mensaje_de_espera_agotada(const fs::path& ruta, const Opciones& opciones) {
+    const std::string minutos = std::to_string(opciones.espera_max / 60);
+    if (auto que = estorbo(ruta, opciones)) {
+        que->front() = que->front() == 'e' ? 'E' : que->front();
+        return *que + ". Se esperó más de " + minutos + " minutos a que se retirara.";
+    }
+    return "«" + detalle::quien(ruta, opciones.hora()).nombre + "» lleva compilando más de " +
+           minutos + " minutos. No se compila encima para no perder las dos.";
 }
 
 // Judges the existing lock and removes it when it is abandoned. A lock that cannot be removed
@@ -273,15 +303,11 @@ Tomado tomar(std::string_view quien, const Opciones& dadas) {
             continue;
         }
         if (!avisado) {
-            opciones.avisar("  esperando: «" + nombre_del_titular(ruta, opciones) +
-                            "» está compilando");
+            opciones.avisar(nota_de_espera(ruta, opciones));
             avisado = true;
         }
         if (opciones.reloj() > plazo) {
-            throw TimeoutError("«" + nombre_del_titular(ruta, opciones) +
-                               "» lleva compilando más de " +
-                               std::to_string(opciones.espera_max / 60) +
-                               " minutos. No se compila encima para no perder las dos.");
+            throw TimeoutError(mensaje_de_espera_agotada(ruta, opciones));
         }
         opciones.dormir(std::chrono::seconds(ESPERA));
     }
