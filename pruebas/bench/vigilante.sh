@@ -96,7 +96,7 @@ awk -v n=1500 'BEGIN {
 for a in $(seq -w 1 20); do
     app="$cartera/densa$a"
     mkdir -p "$app/estilos" "$app/src"
-    for f in $(seq 1 45); do
+    for f in $(seq 1 48); do
         cp "$modelos/densa.css" "$app/estilos/d$f.css"
         cp "$modelos/densa.cpp" "$app/src/d$f.cpp"
     done
