@@ -124,7 +124,7 @@ std::vector<Tarea> tareas_de(const std::vector<Aplicacion>& apps) {
 // What a run may hold at once: the bytes of the files being read (each is held a few times over
 // while it is prepared, two bytes a character), and the findings read ahead of an earlier file
 // that is not finished yet. One file is always read, however large.
-constexpr std::uintmax_t BYTES_EN_VUELO = 8 * 1024 * 1024;
+constexpr std::uintmax_t BYTES_EN_VUELO = 8ULL * 1024 * 1024;
 constexpr std::size_t FALTAS_EN_ESPERA = 4096;
 
 // Does the tasks on as many threads as the machine offers (reading and matching files is the
