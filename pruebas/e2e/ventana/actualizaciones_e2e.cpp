@@ -283,6 +283,10 @@ TEST_F(ActualizacionesE2e, UnHashQueNoCoincideDejaElHubAbiertoYNadaEnDisco) {
     }
     ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(aviso().startsWith("No se pudo actualizar el hub. ")) << aviso().toStdString();
+    // The reason begins a sentence of its own, and the notice ends like one.
+    EXPECT_TRUE(aviso().at(QStringLiteral("No se pudo actualizar el hub. ").size()).isUpper())
+        << aviso().toStdString();
+    EXPECT_TRUE(aviso().endsWith(u'.')) << aviso().toStdString();
     EXPECT_TRUE(ventana_->isVisible());
     EXPECT_TRUE(ventana_->_boton_hub->isVisible());
     EXPECT_TRUE(contiene(bitacora(), "AVISO el hub no se pudo actualizar: "));

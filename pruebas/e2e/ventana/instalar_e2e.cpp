@@ -180,6 +180,26 @@ TEST_F(InstalarE2e, ElArchivoDeOtraHerramientaElegidoComoBreloLoDiceSinDarlaPorI
     }
 }
 
+TEST_F(InstalarE2e, UnaInstalacionFallidaNombraLaHerramientaEnUnaFraseEntera) {
+    const struct {
+        const char* fuente;
+        const char* aviso;
+    } casos[] = {
+        {"miravol-sin-registro.exe",
+         "No se pudo instalar Miravol: el instalador salió con 0 y Windows no lo registra: no "
+         "quedó instalado."},
+        {"miravol-queda-vieja.exe",
+         "No se pudo instalar Miravol: quedó la 1.3.0 y se pedía la 1.4.0: la instalación no se "
+         "aplicó."},
+    };
+    for (const auto& caso : casos) {
+        elegir(descargado("Miravol_Setup.exe", caso.fuente),
+               [&] { ventana()._instalar_desde_archivo("miravol"); });
+        ASSERT_TRUE(terminar(caso.aviso)) << caso.fuente << ": " << aviso().toStdString();
+        EXPECT_TRUE(en_tono("aviso"));
+    }
+}
+
 TEST_F(InstalarE2e, InstalarConElServidorCaidoAlAbrirYDeVueltaAlPulsar) {
     // The automatic pass at start finds no server.
     ventana();
