@@ -35,24 +35,10 @@ void pulsar_intro(QWidget* dialogo) {
     QApplication::sendEvent(dialogo, &intro);
 }
 
-class InstalarE2e : public testing::Test {
+class InstalarE2e : public pruebas::hub_e2e::ConVentana {
   protected:
     InstalarE2e() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
 
-    ~InstalarE2e() override {
-        if (ventana_) {
-            (void)esperar_a([this] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20));
-        }
-    }
-
-    VentanaHub& ventana() {
-        if (!ventana_) {
-            ventana_ = std::make_unique<VentanaHub>();
-            ventana_->show();
-        }
-        return *ventana_;
-    }
-    [[nodiscard]] QString aviso() const { return ventana_->_aviso->texto()->text(); }
     // Whether the notice line shows the tone.
     [[nodiscard]] bool en_tono(const QString& tono) const {
         vendrasil_ui::widgets::Aviso muestra;
@@ -96,14 +82,6 @@ class InstalarE2e : public testing::Test {
         abrir();
         EXPECT_TRUE(conductor.respondio());
     }
-
-    Banco banco_;
-    VariableTemporal registro_{"VENDRASIL_REGISTRO", (banco_.casa() / "registro").string()};
-    VariableTemporal datos_{"APPDATA", (banco_.casa() / "datos").string()};
-    VariableTemporal documentos_{"VENDRASIL_HOME", (banco_.casa() / "documentos").string()};
-    VariableTemporal temporal_{"TEMP", (banco_.casa() / "temp").string()};
-    VariableTemporal lanzador_{plataforma::VARIABLE_LANZADOR, VENDRASIL_INNO_SIMULADO};
-    std::unique_ptr<VentanaHub> ventana_;
 };
 
 TEST_F(InstalarE2e, CadaNombreDeInstaladorDiceSuHerramientaYUnIntroLaInstala) {
