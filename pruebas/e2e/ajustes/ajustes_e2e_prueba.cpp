@@ -269,7 +269,7 @@ TEST_F(AjustesE2e, LasAdvertenciasAlAbrir) {
     const fs::path brelo = registrar("brelo", "#!/bin/sh\n");
     fs::permissions(brelo / "brelo.exe", fs::perms::owner_read | fs::perms::owner_write);
     // A damaged program: neither a Windows program nor one this system can run.
-    (void)registrar("velma", std::string("\x01\x02\x03 dañado", 12));
+    (void)registrar("velma", "\x01\x02\x03 dañado");
     VentanaHub ventana;
     ventana.show();
     ASSERT_TRUE(ventana._tarjetas.at("quima")->instalada());

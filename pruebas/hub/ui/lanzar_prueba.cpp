@@ -226,7 +226,7 @@ TEST_F(Lanzar, ElSistemaRechazaElArranqueDeVerdad) {
 
 TEST_F(Lanzar, CadaRechazoDelSistemaDiceSuRazon) {
     pruebas::VariableTemporal sin_lanzador("VENDRASIL_LANZADOR_EXE", std::nullopt);
-    (void)instalar("quima", std::string("\x01\x02 un programa dañado", 24), "Quima");
+    (void)instalar("quima", "\x01\x02 un programa dañado", "Quima");
     const fs::path en_uso = instalar("dunio", "#!/bin/sh\n", "Dunio");
     // Held open for writing, as while an update replaces it.
     std::ofstream escribiendo(en_uso, std::ios::app);
