@@ -57,6 +57,7 @@ instalador_de_prueba(miravol-sin-icono PRODUCTO Miravol VERSION 1.4.0 GUION mira
                      SIN_ICONO)
 instalador_de_prueba(brelo-correcto PRODUCTO Brelo VERSION 2.1.0 GUION brelo-correcto)
 instalador_de_prueba(quima-correcto PRODUCTO Quima VERSION 3.0.2 GUION quima-correcto)
+instalador_de_prueba(tesmo-correcto PRODUCTO Tesmo VERSION 2.0.0 GUION tesmo-correcto)
 instalador_de_prueba(hub-nuevo PRODUCTO Vendrasil VERSION 9.0.0 GUION hub-nuevo)
 instalador_de_prueba(hub-sin-icono PRODUCTO Vendrasil VERSION 9.0.0 GUION hub-nuevo SIN_ICONO)
 
