@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in paquetes-debian.txt that are not installed yet.
+# Installs the Debian packages listed in paquetes-debian.txt that are not installed yet. When
+# another package manager holds its lock (a machine updating itself, say), it waits for it up to
+# VENDRASIL_ESPERA_APT seconds (ten minutes by default) before it gives up and says why.
 set -euo pipefail
 aqui=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+espera=${VENDRASIL_ESPERA_APT:-600}
 mapfile -t paquetes < <(grep -v '^#' "$aqui/paquetes-debian.txt" | tr ' ' '\n' | sed '/^$/d')
 
 faltan=()
@@ -13,6 +16,33 @@ done
 
 como_root=()
 [[ $(id -u) -eq 0 ]] || como_root=(sudo)
+
+# apt_get ARGUMENTOS...: apt-get, which itself waits for dpkg's lock up to the limit; the lock of
+# the package lists, which apt-get update does not wait for, is tried again each second until the
+# same limit.
+apt_get() {
+    local errores codigo desde=$SECONDS
+    errores=$(mktemp)
+    while true; do
+        codigo=0
+        DEBIAN_FRONTEND=noninteractive "${como_root[@]}" apt-get -o "DPkg::Lock::Timeout=$espera" \
+            "$@" 2> >(tee "$errores" >&2) || codigo=$?
+        wait $!
+        if [[ $codigo -eq 0 ]] || ! grep -q 'Could not get lock' "$errores"; then
+            break
+        fi
+        if ((SECONDS - desde >= espera)); then
+            echo "No se instalaron los paquetes: otro gestor de paquetes (quizá una actualización" \
+                "automática del sistema) sigue ocupando el bloqueo de apt tras esperar $espera s." \
+                "Espere a que termine y vuelva a intentarlo." >&2
+            break
+        fi
+        sleep 1
+    done
+    rm -f "$errores"
+    return "$codigo"
+}
+
 echo "Instalando paquetes de Debian: ${faltan[*]}"
-"${como_root[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${como_root[@]}" apt-get install -y -q --no-install-recommends "${faltan[@]}"
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${faltan[@]}"
