@@ -17,18 +17,22 @@ done
 como_root=()
 [[ $(id -u) -eq 0 ]] || como_root=(sudo)
 
+# apt-get's errors when another package manager holds a lock: on the package lists, on dpkg's
+# administration folder, or on its front end (the one left once apt has waited its time).
+BLOQUEO_OCUPADO='Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock'
+
 # apt_get ARGUMENTOS...: apt-get, which itself waits for dpkg's lock up to the limit; the lock of
 # the package lists, which apt-get update does not wait for, is tried again each second until the
-# same limit.
+# same limit. apt speaks English here, so that its errors can be recognised in any locale.
 apt_get() {
     local errores codigo desde=$SECONDS
     errores=$(mktemp)
     while true; do
         codigo=0
-        DEBIAN_FRONTEND=noninteractive "${como_root[@]}" apt-get -o "DPkg::Lock::Timeout=$espera" \
-            "$@" 2> >(tee "$errores" >&2) || codigo=$?
+        "${como_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+            apt-get -o "DPkg::Lock::Timeout=$espera" "$@" 2> >(tee "$errores" >&2) || codigo=$?
         wait $!
-        if [[ $codigo -eq 0 ]] || ! grep -q 'Could not get lock' "$errores"; then
+        if [[ $codigo -eq 0 ]] || ! grep -Eq "$BLOQUEO_OCUPADO" "$errores"; then
             break
         fi
         if ((SECONDS - desde >= espera)); then

@@ -12,23 +12,30 @@ cp "$1" "$carpeta/herramientas/dependencias.sh"
 echo "paquete-que-falta" > "$carpeta/herramientas/paquetes-debian.txt"
 printf '#!/bin/sh\nexit 1\n' > "$carpeta/falsos/dpkg-query"
 printf '#!/bin/sh\nexec "$@"\n' > "$carpeta/falsos/sudo"
-# apt-get answers each call with the next line of respuestas.txt: "bien", "lista" (the package
-# lists' lock is held), "dpkg" (dpkg's lock is held) or "otro" (another failure).
+# apt-get answers each call with the next line of respuestas.txt, with apt's own words: "bien",
+# "lista" (the package lists' lock is held), "dpkg" (dpkg's front-end lock was still held when
+# apt's own wait ran out) or "otro" (another failure). It notes its locale too.
 cat > "$carpeta/falsos/apt-get" <<'FALSO'
 #!/bin/sh
-printf '%s\n' "$*" >> "$LLAMADAS"
+printf '%s %s\n' "$LC_ALL" "$*" >> "$LLAMADAS"
 respuesta=$(head -n 1 "$RESPUESTAS")
 sed -i 1d "$RESPUESTAS"
 case $respuesta in
     lista) echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 7 (apt-get)" >&2
+           echo "E: Unable to lock directory /var/lib/apt/lists/" >&2
            exit 100 ;;
-    dpkg) echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 7 (apt)" >&2
+    dpkg) echo "Waiting for cache lock: Could not get lock /var/lib/dpkg/lock-frontend..."
+          echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend)," \
+               "is another process using it?" >&2
           exit 100 ;;
     otro) echo "E: Unable to locate package paquete-que-falta" >&2; exit 100 ;;
 esac
 FALSO
 chmod +x "$carpeta/falsos/"*
-export PATH="$carpeta/falsos:$PATH" LLAMADAS="$carpeta/llamadas.txt" RESPUESTAS="$carpeta/respuestas.txt"
+# A user's Spanish locale does not change the words apt is recognised by.
+unset LC_ALL
+export LANGUAGE=es PATH="$carpeta/falsos:$PATH"
+export LLAMADAS="$carpeta/llamadas.txt" RESPUESTAS="$carpeta/respuestas.txt"
 aviso="otro gestor de paquetes"
 
 # answers | wait in seconds | exit code | apt-get calls | Spanish reason given
@@ -55,8 +62,8 @@ $salida"
     else
         [[ $llamadas -eq $llamadas_esperadas ]] || falla "$caso: $llamadas llamadas"
     fi
-    grep -vq -- "-o DPkg::Lock::Timeout=$espera " "$LLAMADAS" &&
-        falla "$caso: apt-get sin esperar el bloqueo de dpkg:
+    grep -vq -- "^C.UTF-8 -o DPkg::Lock::Timeout=$espera " "$LLAMADAS" &&
+        falla "$caso: apt-get sin esperar el bloqueo de dpkg o en otro idioma:
 $(cat "$LLAMADAS")"
     if [[ $con_aviso == si ]]; then
         grep -q "$aviso.*tras esperar $espera s" <<< "$salida" || falla "$caso: sin el motivo:
