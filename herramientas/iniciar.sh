@@ -7,5 +7,6 @@ raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=herramientas/opciones-normal.sh
 source "$raiz/herramientas/opciones-normal.sh"
 "$raiz/herramientas/dependencias.sh"
-"$raiz/herramientas/compilar.sh" "$raiz/build/normal" --objetivo Vendrasil_APP "${OPCIONES_NORMAL[@]}"
+"$raiz/herramientas/compilar.sh" "$raiz/build/normal" --objetivo Vendrasil_APP \
+    "${OPCIONES_NORMAL[@]}"
 exec "$raiz/build/normal/bin/Vendrasil_APP" "$@"
