@@ -30,8 +30,8 @@ apt_get() {
     while true; do
         codigo=0
         "${como_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
-            apt-get -o "DPkg::Lock::Timeout=$espera" "$@" 2> >(tee "$errores" >&2) || codigo=$?
-        wait $!
+            apt-get -o "DPkg::Lock::Timeout=$espera" "$@" 2> "$errores" || codigo=$?
+        cat "$errores" >&2
         if [[ $codigo -eq 0 ]] || ! grep -Eq "$BLOQUEO_OCUPADO" "$errores"; then
             break
         fi
