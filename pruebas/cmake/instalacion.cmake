@@ -113,6 +113,7 @@ target_compile_definitions(pruebas_instalacion_e2e PRIVATE
     VENDRASIL_FIXTURAS_PE="${VENDRASIL_FIXTURAS_PE}"
     VENDRASIL_INNO_SIMULADO="$<TARGET_FILE:inno-simulado>"
     VENDRASIL_ACTUALIZAR_Y_SALIR="$<TARGET_FILE:actualizar-y-salir>")
+en_red_privada(pruebas_instalacion_e2e)
 gtest_discover_tests(pruebas_instalacion_e2e
     WORKING_DIRECTORY ${VENDRASIL_E2E_INSTALACION}
     PROPERTIES LABELS e2e TIMEOUT 120
