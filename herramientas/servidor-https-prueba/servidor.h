@@ -22,6 +22,11 @@
 //   /lento             a body that trickles in small pieces, each well within a short time-out
 //   /troceado          the manifest text in two chunks (transfer coding chunked)
 //   /comprimido        a body in the transfer coding gzip, which no client asked for
+//   /goteo             headers announcing a body, then one byte every 200 ms
+//   /cabeceras-lentas  a status line, then one more header line every 100 ms, without end
+//   /sin-fin           a body without a length that never ends
+//   /cabecera-enorme   one header line that never ends
+//   /a-ritmo/B/NOMBRE  the file NOMBRE of the served folder at B bytes per second
 //   /a-http            a redirection to an http:// address of this server
 //   /redirige/RESTO    a redirection to https://127.0.0.1:PUERTO/RESTO
 //   POST /sello        a time-stamp request (RFC 3161) handed to `sellar`, whose answer is sent

@@ -88,8 +88,18 @@ class ActualizacionDeUnaHerramienta : public testing::Test {
         return pruebas::corridas_del_simulador(diario_);
     }
 
-    [[nodiscard]] std::string bajado() const {
-        return (temporal_ / "muestra-1.2.0-instalador.exe").string();
+    // What downloads left in the temporary folder: the kit's private folders, installers and
+    // partial files; the tool's own files there do not count.
+    [[nodiscard]] std::vector<std::string> restos() const {
+        std::vector<std::string> hallados;
+        for (const auto& entrada : fs::directory_iterator(temporal_)) {
+            const auto nombre = entrada.path().filename().string();
+            if (nombre.starts_with("vendrasil-actualizacion") || nombre.ends_with(".exe") ||
+                nombre.ends_with(".parcial")) {
+                hallados.push_back(nombre);
+            }
+        }
+        return hallados;
     }
 
     static void esperar_aviso(const Visto& visto) {
@@ -134,9 +144,9 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
         EXPECT_EQ(vistos_[1].icono, QMessageBox::Information);
         EXPECT_EQ(vistos_[1].texto,
                   QStringLiteral("El instalador no puede reemplazar Muestra mientras está "
-                                 "abierto.\n\nCierre el programa y vuelva a abrir el instalador "
-                                 "que se descargó:\n") +
-                      QString::fromStdString(bajado()));
+                                 "abierto.\n\nCierre el programa y vuelva a buscar la "
+                                 "actualización: el instalador se descargará de nuevo."));
+        EXPECT_EQ(restos(), std::vector<std::string>{}) << "el instalador se borra cuando termina";
         EXPECT_EQ(salida_.str(),
                   "Versión instalada: 1.1.0\nVersión publicada: 1.2.0\nSigue la "
                   "versión instalada.\n");
@@ -149,9 +159,12 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
     ASSERT_EQ(vistos_.size(), 2U);
     EXPECT_EQ(vistos_[1].titulo, QStringLiteral("La instalación no pudo empezar"));
     EXPECT_EQ(vistos_[1].icono, QMessageBox::Warning);
-    EXPECT_EQ(vistos_[1].texto, QStringLiteral("El instalador se descargó en:\n") +
-                                    QString::fromStdString(bajado()) +
-                                    QStringLiteral("\n\nÁbralo usted mismo si quiere continuar."));
+    EXPECT_EQ(vistos_[1].texto,
+              QStringLiteral("El instalador no pudo empezar o terminó sin instalar la versión "
+                             "nueva.\n\nVuelva a intentarlo más tarde. El programa sigue "
+                             "funcionando con la versión que ya tiene."));
+    EXPECT_EQ(restos(), std::vector<std::string>{})
+        << "el instalador se borra también tras un fallo";
     EXPECT_EQ(version_registrada(), "1.1.0");
 
     // The tool closed: the installer installs and ends with 0; no message follows.
@@ -164,11 +177,20 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
               "versión nueva.\n");
     EXPECT_EQ(version_registrada(), "1.2.0");
 
-    // Each installer was started visibly, with /NORESTART alone.
+    EXPECT_EQ(restos(), std::vector<std::string>{});
+
+    // Each installer was started visibly, with /NORESTART alone, from a private folder of the
+    // kit in the temporary folder.
     const auto vistas = corridas();
     ASSERT_EQ(vistas.size(), 3U);
     for (const auto& corrida : vistas) {
-        EXPECT_EQ(corrida["argumentos"], (nlohmann::json{bajado(), "/NORESTART"}));
+        ASSERT_EQ(corrida["argumentos"].size(), 2U);
+        const fs::path instalador = corrida["argumentos"][0].get<std::string>();
+        EXPECT_EQ(instalador.filename(), "muestra-1.2.0-instalador.exe");
+        EXPECT_EQ(instalador.parent_path().parent_path(), temporal_);
+        EXPECT_TRUE(
+            instalador.parent_path().filename().string().starts_with("vendrasil-actualizacion-"));
+        EXPECT_EQ(corrida["argumentos"][1], "/NORESTART");
     }
 
     // Now up to date: nothing is offered.
@@ -180,7 +202,7 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
 TEST_F(ActualizacionDeUnaHerramienta, DeclinarNoBajaNadaYUnManifiestoAjenoNoOfreceNada) {
     publicar("muestra-1.2.0.exe");
     EXPECT_EQ(ejecutar({pulsar(QStringLiteral("Ahora no"))}), muestra::SIN_ACTUALIZAR);
-    EXPECT_FALSE(fs::exists(bajado()));
+    EXPECT_EQ(restos(), std::vector<std::string>{});
     EXPECT_TRUE(corridas().empty());
 
     manifiesto_ = herramientas::firmante::Firmante::con_clave_nueva().sobre_firmado(

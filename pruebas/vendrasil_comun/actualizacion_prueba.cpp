@@ -28,6 +28,9 @@ using actualizacion::Novedad;
 using nlohmann::json;
 using vendrasil_comun::versiones::Numero;
 
+constexpr double PLAZO_CORTO = 1.5;
+constexpr double VENTANA_CORTA = 1.0;
+
 constexpr std::string_view AVISO = "Manifiesto de actualizaciones no fiable; se ignora.";
 constexpr std::string_view SOBRE =
     "El manifiesto no trae «contenido» y «firma». ¿Es el catálogo "
@@ -66,13 +69,16 @@ class Actualizacion : public testing::Test {
                     {std::string(actualizacion::VARIABLE_URL), red_.url(ruta)}}};
     }
 
+    // The kit's limits, made short: the tests' hostile servers are given up on within a second
+    // or two, where the shipped limits take half a minute.
     [[nodiscard]] detalle::Medios medios(double espera = 5.0) const {
         return {.clave_publica_b64 = pruebas::claves::publica_b64(),
                 .abrir =
-                    [this](const std::string& url, double tiempo) {
-                        return vendrasil_comun::https::abrir(url, tiempo, red_.contexto());
+                    [this](const std::string& url, const vendrasil_comun::https::Limites& limites) {
+                        return vendrasil_comun::https::abrir(url, limites, red_.contexto());
                     },
-                .espera = espera};
+                .manifiesto = {.espera = espera, .plazo_total = PLAZO_CORTO},
+                .instalador = {.espera = espera, .ritmo_minimo = 1024, .ventana = VENTANA_CORTA}};
     }
 
     std::optional<Novedad> consultar(std::string_view producto) {
@@ -275,7 +281,8 @@ TEST_F(Actualizacion, LaPrimeraEntradaDelProductoDecide) {
                                            .version = "2.0",
                                            .url = "https://x.example/brelo.exe",
                                            .sha256 = "ab",
-                                           .notas = ""}));
+                                           .notas = "",
+                                           .tamano = 5}));
     EXPECT_EQ(consultar("quima"), std::nullopt);
 
     publicar(json::array({sin_url, entrada("brelo", "4.0")}));
@@ -398,7 +405,13 @@ TEST_F(Actualizacion, LaCarpetaVaciaEsLaTemporalYUnaQueNoSePuedeCrearSeDice) {
     const auto novedad = servido("brelo.exe", "MZ instalador");
     const pruebas::VariableTemporal temp("TEMP", (carpeta_ / "temp").string());
     const auto bajado = detalle::descargar(novedad, fs::path(), medios());
-    EXPECT_EQ(bajado, carpeta_ / "temp" / "brelo-1.2.0-instalador.exe");
+    ASSERT_TRUE(bajado);
+    EXPECT_EQ(bajado->filename(), "brelo-1.2.0-instalador.exe");
+    EXPECT_EQ(bajado->parent_path().parent_path(), carpeta_ / "temp");
+    EXPECT_TRUE(vendrasil_comun::descarga::es_carpeta_privada(bajado->parent_path(),
+                                                              actualizacion::PREFIJO_DE_CARPETA));
+    EXPECT_EQ(fs::status(bajado->parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
 
     pruebas::escribir_archivo(carpeta_ / "archivo", "");
     EXPECT_THROW((void)detalle::descargar(novedad, carpeta_ / "archivo" / "dentro", medios()),
