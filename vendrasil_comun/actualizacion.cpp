@@ -40,13 +40,23 @@ red::Respuesta abrir_con(const detalle::Medios& medios, const std::string& url,
     return medios.abrir ? medios.abrir(url, limites) : red::abrir(url, limites);
 }
 
-// A server that is not trusted is not an ordinary lack of network: someone may be in the way.
-// The caller still hears nothing, but the log keeps it, with the client's own words.
-void anotar_si_no_es_de_confianza(const std::exception& error) {
+// The caller hears nothing of a failed transfer, but the log keeps why, with the client's own
+// words. A server that is not trusted is not an ordinary lack of network (someone may be in the
+// way), so that one is a warning.
+// The log hides whatever looks like a path up to the end of its line, so the address is named
+// without one and the reason after it stays readable.
+void anotar_fallo(std::string_view que, const std::string& url, const std::exception& error) {
+    std::string texto = https::con_causas(error);
+    constexpr std::string_view EN_LUGAR = "la dirección";
+    for (auto en = url.empty() ? std::string::npos : texto.find(url); en != std::string::npos;
+         en = texto.find(url, en + EN_LUGAR.size())) {
+        texto.replace(en, url.size(), EN_LUGAR);
+    }
     if (red::es_fallo_tls(error)) {
         registro::avisar(red::SECCION,
-                         "No se confía en el servidor de actualizaciones; se ignora. %s",
-                         https::con_causas(error));
+                         "No se confía en el servidor de actualizaciones; se ignora. %s", texto);
+    } else {
+        registro::anotar(red::SECCION, "%s: %s", std::string(que), texto);
     }
 }
 
@@ -61,7 +71,7 @@ std::optional<json> traer(const std::string& url, const detalle::Medios& medios)
         }
         return cuerpo ? detalle::documento(*cuerpo) : std::nullopt;
     } catch (const std::exception& error) {
-        anotar_si_no_es_de_confianza(error);
+        anotar_fallo("No se pudo traer el manifiesto de actualizaciones", url, error);
         return std::nullopt;
     }
 }
@@ -409,7 +419,7 @@ std::optional<fs::path> descargar(const Novedad& novedad, const std::optional<fs
     try {
         verificado = bajar_y_colocar(novedad, parcial, final, medios);
     } catch (const std::exception& error) {
-        anotar_si_no_es_de_confianza(error);
+        anotar_fallo("No se pudo descargar el instalador", novedad.url, error);
     }
     if (!verificado) {
         quitar_si_queda(parcial);

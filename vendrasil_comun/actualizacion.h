@@ -99,9 +99,9 @@ struct Opciones {
 // none when the product or version cannot name a file on Windows, or the download or the digest
 // check failed, and then no file is left. The download stops once more bytes arrive than the
 // published `tamano` (or the fixed ceiling when none is published) and gives up on a server
-// slower than the minimum rate. A server that is not trusted (a certificate that does not verify,
-// a redirection to http) is logged as a warning. Raises the system's error only when the folder
-// cannot be created or a partial file cannot be removed.
+// slower than the minimum rate. Why a download failed goes to the log, as a warning when the
+// server is not trusted (a certificate that does not verify, a redirection to http). Raises the
+// system's error only when the folder cannot be created or a partial file cannot be removed.
 [[nodiscard]] std::optional<std::filesystem::path> descargar(
     const Novedad& novedad, const std::optional<std::filesystem::path>& carpeta = {});
 

@@ -550,7 +550,7 @@ struct Conexion {
 struct Servidor::Estado {
     Opciones opciones;
     Reloj::time_point fin;
-    std::array<Escucha, 4> escuchas;
+    std::array<Escucha, 5> escuchas;
     Descriptor despertador{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     std::atomic<bool> parar{false};
     std::list<Conexion> conexiones;
@@ -641,9 +641,9 @@ Servidor::Servidor(const Autoridad& autoridad, Opciones opciones)
     estado_->opciones = std::move(opciones);
     estado_->fin = Reloj::now() + estado_->opciones.vida;
     const std::vector<std::string> local{"127.0.0.1", "localhost"};
-    const std::array<Identidad, 3> identidades{autoridad.emitir(local),
-                                               Autoridad::crear("Autoridad ajena").emitir(local),
-                                               autoridad.emitir({"otro.example"})};
+    const std::array<Identidad, 4> identidades{
+        autoridad.emitir(local), Autoridad::crear("Autoridad ajena").emitir(local),
+        autoridad.emitir({"otro.example"}), autoridad.emitir(local, true)};
     for (std::size_t i = 0; i < identidades.size(); ++i) {
         auto& escucha = estado_->escuchas.at(i);
         const std::size_t identidad =
