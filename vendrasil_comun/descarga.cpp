@@ -161,8 +161,27 @@ bool es_carpeta_privada(const fs::path& carpeta, std::string_view prefijo) {
     return dueno(carpeta.filename().string(), prefijo).has_value();
 }
 
-void barrer_abandonadas(std::string_view prefijo) {
-    detalle::barrer_abandonadas_en(plataforma::carpeta_temporal(), prefijo);
+void barrer_abandonadas(std::string_view prefijo) noexcept {
+    try {
+        detalle::barrer_abandonadas_en(plataforma::carpeta_temporal(), prefijo);
+    } catch (...) {
+        // A folder that cannot be looked into keeps what it holds.
+    }
+}
+
+void quitar_propias(std::string_view prefijo) noexcept {
+    try {
+        std::error_code error;
+        for (fs::directory_iterator it(plataforma::carpeta_temporal(), error), fin;
+             !error && it != fin; it.increment(error)) {
+            if (dueno(it->path().filename().string(), prefijo) == ::getpid()) {
+                std::error_code ignorado;
+                fs::remove_all(it->path(), ignorado);
+            }
+        }
+    } catch (...) {
+        // Nothing more can be done for a process on its way out.
+    }
 }
 
 namespace detalle {

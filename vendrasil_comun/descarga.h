@@ -94,7 +94,11 @@ class Bajada {
 // Removes, with what they hold, the private folders of `prefijo` in the temporary folder whose
 // process has ended: what a download killed halfway left. Folders of a live process, of another
 // user or of another form stay. Failures are ignored.
-void barrer_abandonadas(std::string_view prefijo);
+void barrer_abandonadas(std::string_view prefijo) noexcept;
+
+// Removes, with what they hold, this process's own private folders of `prefijo`: for a process
+// that is about to end in the middle of a download. Failures are ignored.
+void quitar_propias(std::string_view prefijo) noexcept;
 
 namespace detalle {
 

@@ -106,6 +106,10 @@ void barrer_descargas_abandonadas() {
     vendrasil_comun::descarga::barrer_abandonadas(PREFIJO_DE_CARPETA);
 }
 
+void quitar_descargas_propias() noexcept {
+    vendrasil_comun::descarga::quitar_propias(PREFIJO_DE_CARPETA);
+}
+
 // The file first, then its folder, each on its own: a file still held by a process stays, and
 // so does its folder, which is then not empty.
 void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {

@@ -142,6 +142,10 @@ namespace detalle {
 // in the middle of a download or an install).
 void barrer_descargas_abandonadas();
 
+// Removes this hub's own folders of carpeta_temporal_nueva: for a hub that ends with a download
+// or an install still running.
+void quitar_descargas_propias() noexcept;
+
 // Removes a file and, when asked, then its folder; failures are ignored, so what is still held
 // by a process stays.
 void quitar(const std::filesystem::path& archivo, bool con_su_carpeta);
