@@ -153,7 +153,7 @@ std::optional<fs::path> bajar_y_colocar(const Novedad& novedad, const fs::path& 
             return std::make_unique<red::Respuesta>(
                 abrir_con(medios, novedad.url, medios.instalador));
         },
-        parcial, novedad.tamano);
+        parcial, descarga::tope(novedad.tamano));
     if (bajada.sha256() != en_minusculas(novedad.sha256)) {
         bajada.descartar();
         return std::nullopt;

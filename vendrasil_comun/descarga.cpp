@@ -29,25 +29,23 @@ void quitar_o_lanzar(const fs::path& ruta) {
     }
 }
 
-std::string excedida(std::uint64_t tope, bool publicado) {
-    const std::string llegaron = "llegaron más de " + std::to_string(tope) + " bytes, ";
-    if (publicado) {
+std::string excedida(const Tope& tope) {
+    const std::string llegaron = "llegaron más de " + std::to_string(tope.bytes) + " bytes, ";
+    if (tope.publicado) {
         return llegaron +
                "más de lo que el manifiesto publica para este instalador: se detuvo la descarga.";
     }
-    return llegaron + "el tope de " + std::to_string(tope >> 30U) +
-           " GiB de una descarga cuyo tamaño no se publica: se detuvo la descarga.";
+    return llegaron + "el tope de una descarga cuyo tamaño no se publica: se detuvo la descarga.";
 }
 
-std::string escribir(https::Flujo& flujo, const fs::path& parcial, std::int64_t tamano) {
-    const std::uint64_t maximo = tope(tamano);
+std::string escribir(https::Flujo& flujo, const fs::path& parcial, const Tope& tope) {
     std::uint64_t recibidos = 0;
     resumen::Resumen resumen;
     auto archivo = plataforma::Archivo::para_crear(parcial);
     for (auto pieza = flujo.leer(PIEZA); !pieza.empty(); pieza = flujo.leer(PIEZA)) {
         recibidos += pieza.size();
-        if (recibidos > maximo) {
-            throw Excedida(excedida(maximo, tamano > 0));
+        if (recibidos > tope.bytes) {
+            throw Excedida(excedida(tope));
         }
         resumen.agregar(pieza);
         archivo.anexar(pieza);
@@ -88,8 +86,11 @@ https::Limites limites_del_instalador(double espera) {
     return {.espera = espera, .ritmo_minimo = RITMO_MINIMO, .ventana = VENTANA_DEL_RITMO};
 }
 
-std::uint64_t tope(std::int64_t tamano) {
-    return tamano > 0 ? static_cast<std::uint64_t>(tamano) : TOPE_SIN_TAMANO;
+Tope tope(std::int64_t tamano) {
+    if (tamano > 0) {
+        return {.bytes = static_cast<std::uint64_t>(tamano), .publicado = true};
+    }
+    return {};
 }
 
 Bajada::Bajada(fs::path parcial, std::string sha256)
@@ -121,14 +122,14 @@ void Bajada::descartar() {
     parcial_.clear();
 }
 
-Bajada bajar(const AbrirFlujo& abrir, const fs::path& parcial, std::int64_t tamano) {
+Bajada bajar(const AbrirFlujo& abrir, const fs::path& parcial, const Tope& tope) {
     auto flujo = abrir();
     if (!flujo) {
         throw std::logic_error("el abridor no devolvió ningún flujo");
     }
     quitar_o_lanzar(parcial);
     try {
-        auto sha256 = escribir(*flujo, parcial, tamano);
+        auto sha256 = escribir(*flujo, parcial, tope);
         flujo.reset();
         return {parcial, std::move(sha256)};
     } catch (const std::system_error& error) {

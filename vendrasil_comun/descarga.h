@@ -43,8 +43,16 @@ class Excedida : public Error {
     using Error::Error;
 };
 
-// The most bytes a download of an entry published with `tamano` may receive.
-[[nodiscard]] std::uint64_t tope(std::int64_t tamano);
+// The most bytes a download may receive, and whether that is a published size or the fixed
+// ceiling (the stop message names which).
+struct Tope {
+    std::uint64_t bytes = TOPE_SIN_TAMANO;
+    bool publicado = false;
+};
+
+// The bound of an entry published with `tamano`: that size, or the ceiling when it is not
+// positive.
+[[nodiscard]] Tope tope(std::int64_t tamano);
 
 // Opens the address of a download; called once.
 using AbrirFlujo = std::function<std::unique_ptr<https::Flujo>()>;
@@ -76,12 +84,11 @@ class Bajada {
 
 // Opens the address first, so an unreachable server leaves no file, then streams the body into
 // `parcial`, a new file of the owner alone (a leftover of that name is removed first, and the
-// creation refuses whatever takes the name in between). Excedida once more than tope(`tamano`)
-// bytes have arrived; its message names the published size, or the ceiling when none was. On any
-// failure the partial file is removed and the error goes on, unless removing it fails: then that
-// error is raised instead.
+// creation refuses whatever takes the name in between). Excedida once more than `tope` bytes
+// have arrived. On any failure the partial file is removed and the error goes on, unless removing
+// it fails: then that error is raised instead.
 [[nodiscard]] Bajada bajar(const AbrirFlujo& abrir, const std::filesystem::path& parcial,
-                           std::int64_t tamano);
+                           const Tope& tope);
 
 // A new folder "PREFIJO-PID-XXXXXX" in the temporary folder, readable by its owner alone; PID is
 // this process's id, so that a later run can tell an abandoned folder from a busy one.

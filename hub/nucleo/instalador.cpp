@@ -62,7 +62,7 @@ void bajar(const AbrirUrl& abrir_url, const manifiesto::Publicada& publicada,
                     return abrir_url(publicada.url,
                                      static_cast<double>(manifiesto::ESPERA_SEGUNDOS));
                 },
-                parcial, publicada.tamano);
+                parcial, descarga::tope(publicada.tamano));
         } catch (const descarga::Excedida& error) {
             throw NoSeInstalo(std::string(error.what()) + " No se ejecuta.");
         }
@@ -95,7 +95,7 @@ void quitar_carpeta(const std::filesystem::path& carpeta) {
 namespace detalle {
 
 std::uint64_t tope_de_bytes(std::int64_t tamano) {
-    return vendrasil_comun::descarga::tope(tamano);
+    return vendrasil_comun::descarga::tope(tamano).bytes;
 }
 
 std::filesystem::path carpeta_temporal_nueva() {
