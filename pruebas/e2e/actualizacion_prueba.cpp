@@ -23,6 +23,7 @@
 #include "pruebas/apoyo/diario_simulado.h"
 #include "pruebas/apoyo/ventanas_modales.h"
 #include "vendrasil_comun/actualizacion.h"
+#include "vendrasil_comun/registro.h"
 #include "vendrasil_comun/resumen.h"
 
 namespace {
@@ -234,6 +235,72 @@ TEST_F(ActualizacionDeUnaHerramienta, LaHerramientaComoProgramaConSusFlujos) {
         {.limite = std::chrono::seconds(60), .entorno = entorno, .capturar = true});
     EXPECT_EQ(uso.codigo, muestra::USO);
     EXPECT_EQ(uso.errores, "Uso: muestra-actualizacion\n");
+}
+
+// The kit against a hostile server, through its own opener and trust: the limits are made short
+// so that each row ends in a second or two, where the shipped ones take half a minute.
+TEST_F(ActualizacionDeUnaHerramienta, UnServidorHostilNoRetieneAlKitNiLeDejaNada) {
+    const actualizacion::detalle::Medios medios{
+        .clave_publica_b64 = pruebas::claves::publica_b64(),
+        .abrir = {},
+        .manifiesto = {.espera = 5, .plazo_total = 1.5},
+        .instalador = {.espera = 5, .ritmo_minimo = 1024, .ventana = 1}};
+    struct Fila {
+        const char* que;
+        std::string ruta;
+        std::int64_t tamano;
+        std::string producto;
+        std::string version;
+        std::string en_la_bitacora;
+    };
+    const std::string producto(muestra::PRODUCTO);
+    const std::vector<Fila> filas{
+        {"un cuerpo sin fin", "/sin-fin", 30955, producto, "1.2.0",
+         "llegaron más de 30955 bytes, más de lo que el manifiesto publica"},
+        {"un goteo sin fin", "/goteo", 0, producto, "1.2.0",
+         "envía demasiado despacio: menos de 1 KiB/s durante 1 s."},
+        {"una riada lenta de cabeceras", "/cabeceras-lentas", 0, producto, "1.2.0",
+         "envía demasiado despacio: menos de 1 KiB/s durante 1 s."},
+        {"una versión larga", "/archivos/muestra-1.2.0.exe", 0, producto, std::string(300, '1'),
+         "La versión publicada no sirve para nombrar un archivo: tiene 300 bytes"},
+        {"una versión con dos puntos", "/archivos/muestra-1.2.0.exe", 0, producto, "1.2:0",
+         "La versión publicada no sirve para nombrar un archivo: lleva el carácter «:»"},
+        {"un dispositivo", "/archivos/muestra-1.2.0.exe", 0, "NUL", "1.2.0",
+         "«NUL» es el nombre de un dispositivo de Windows"},
+        {"una redirección a http", "/a-http", 0, producto, "1.2.0",
+         "No se confía en el servidor de actualizaciones; se ignora. No se pudo abrir la "
+         "dirección: redirigió a "},
+    };
+    const auto bitacora = [] {
+        const auto ruta = vendrasil_comun::registro::archivo();
+        return fs::exists(ruta) ? pruebas::leer_archivo(ruta) : std::string();
+    };
+    for (const auto& fila : filas) {
+        SCOPED_TRACE(fila.que);
+        const actualizacion::Novedad novedad{
+            .producto = fila.producto,
+            .version = fila.version,
+            .url = servidor_.url(fila.ruta),
+            .sha256 = sha256_de(instaladores() / "muestra-1.2.0.exe"),
+            .notas = "",
+            .tamano = fila.tamano};
+        EXPECT_EQ(actualizacion::detalle::descargar(novedad, std::nullopt, medios), std::nullopt);
+        EXPECT_EQ(restos(), std::vector<std::string>{});
+        EXPECT_NE(bitacora().find(fila.en_la_bitacora), std::string::npos) << bitacora();
+    }
+
+    // The manifest: a trickle ends at its deadline, and the check answers that nothing is new.
+    for (const auto* ruta : {"/goteo", "/cabeceras-lentas"}) {
+        SCOPED_TRACE(ruta);
+        const actualizacion::Opciones en_esa{
+            .entorno = plataforma::Entorno{
+                {std::string(actualizacion::VARIABLE_URL), servidor_.url(ruta)}}};
+        EXPECT_EQ(actualizacion::detalle::hay_novedad(producto, "1.1.0", en_esa, medios),
+                  std::nullopt);
+        EXPECT_NE(bitacora().find("la dirección no terminó de responder en 1.5 s."),
+                  std::string::npos)
+            << bitacora();
+    }
 }
 
 }  // namespace
