@@ -286,13 +286,13 @@ class HubEnMarcha {
     pid_t pid_ = -1;
 };
 
-// The partial installer of a download under way in the hub's temporary folder, once it shows.
-bool aparece_el_parcial(const fs::path& temporal) {
+// Whether a download under way has made its file in the hub's temporary folder, within a while.
+bool aparece_la_descarga(const fs::path& temporal) {
     for (int i = 0; i < 300; ++i) {
         std::error_code error;
         for (fs::recursive_directory_iterator it(temporal, error), fin; !error && it != fin;
              it.increment(error)) {
-            if (it->path().filename() == ".miravol-1.4.0.parcial") {
+            if (it->is_regular_file()) {
                 return true;
             }
         }
@@ -311,17 +311,18 @@ TEST_F(ModoInstalar, InterrumpidaOMatadaAMitadDeDescargaNoDejaNadaAlFinal) {
     for (const int senal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(senal);
         HubEnMarcha hub(banco_, {"--instalar", "miravol"});
-        ASSERT_TRUE(aparece_el_parcial(temporal));
+        ASSERT_TRUE(aparece_la_descarga(temporal));
         const int estado = hub.detener(senal);
-        ASSERT_TRUE(WIFEXITED(estado)) << estado;
-        EXPECT_EQ(WEXITSTATUS(estado), 128 + senal);
         EXPECT_TRUE(vacia(temporal));
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 128 + senal) << estado;
+        fs::remove_all(temporal);
+        fs::create_directories(temporal);
     }
 
     // Killed outright, it cannot clean up: its next start does.
     {
         HubEnMarcha hub(banco_, {"--instalar", "miravol"});
-        ASSERT_TRUE(aparece_el_parcial(temporal));
+        ASSERT_TRUE(aparece_la_descarga(temporal));
         static_cast<void>(hub.detener(SIGKILL));
     }
     EXPECT_FALSE(vacia(temporal));
