@@ -51,7 +51,7 @@ constexpr auto PAUSA_LENTA = std::chrono::milliseconds(100);
 constexpr auto PAUSA_DEL_GOTEO = std::chrono::milliseconds(200);
 constexpr auto PAUSA_DE_CABECERA = std::chrono::milliseconds(100);
 constexpr std::uint64_t TOPE_SIN_FIN = std::uint64_t{64} << 30U;
-constexpr std::size_t TOPE_DE_CABECERA_ENORME = std::size_t{256} << 20U;
+constexpr std::uint64_t TOPE_DE_CABECERA_ENORME = std::uint64_t{256} << 20U;
 constexpr auto PASO_DEL_RITMO = std::chrono::milliseconds(50);
 
 using plataforma::Descriptor;
@@ -334,10 +334,12 @@ class Atencion {
             return cabeceras_lentas();
         }
         if (ruta == "/sin-fin") {
-            return sin_fin();
+            return sin_fin("HTTP/1.1 200 Estado\r\nConnection: close\r\n\r\n", 'z', TOPE_SIN_FIN,
+                           true);
         }
         if (ruta == "/cabecera-enorme") {
-            return cabecera_enorme();
+            return sin_fin("HTTP/1.1 200 Estado\r\nX-Enorme: ", 'h', TOPE_DE_CABECERA_ENORME,
+                           false);
         }
         if (ruta.starts_with("/a-ritmo/")) {
             return a_ritmo(ruta.substr(std::string_view("/a-ritmo/").size()));
@@ -442,34 +444,19 @@ class Atencion {
         return false;
     }
 
-    // A body without a length that goes on as fast as the client takes it.
-    bool sin_fin() {
-        if (!enviar("HTTP/1.1 200 Estado\r\nConnection: close\r\n\r\n")) {
+    // `cabeza`, then `relleno` as fast as the client takes it, up to `tope` bytes: a body without
+    // a length, or a header line, that does not end. Returns whether the answer was complete.
+    bool sin_fin(std::string_view cabeza, char relleno, std::uint64_t tope, bool completa) {
+        if (!enviar(cabeza)) {
             return false;
         }
-        const std::string pieza(PIEZA, 'z');
-        for (std::uint64_t enviados = 0; enviados < TOPE_SIN_FIN && seguir();
-             enviados += pieza.size()) {
+        const std::string pieza(PIEZA, relleno);
+        for (std::uint64_t enviados = 0; enviados < tope && seguir(); enviados += pieza.size()) {
             if (!enviar(pieza)) {
                 return false;
             }
         }
-        return true;
-    }
-
-    // One header line that does not end.
-    bool cabecera_enorme() {
-        if (!enviar("HTTP/1.1 200 Estado\r\nX-Enorme: ")) {
-            return false;
-        }
-        const std::string pieza(PIEZA, 'h');
-        for (std::size_t enviados = 0; enviados < TOPE_DE_CABECERA_ENORME && seguir();
-             enviados += pieza.size()) {
-            if (!enviar(pieza)) {
-                return false;
-            }
-        }
-        return false;
+        return completa;
     }
 
     // "BYTES/NOMBRE": the file NOMBRE at BYTES per second, a real link that is slow but steady.

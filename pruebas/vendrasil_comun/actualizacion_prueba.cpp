@@ -3,8 +3,6 @@
 // programs, and the file-backed registry.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -631,24 +629,15 @@ TEST_F(Actualizacion, UnServidorQueNoEsDeConfianzaSeAnotaComoAvisoYNoDevuelveNad
     EXPECT_NE(bitacora().find("certificate"), std::string::npos) << bitacora();
 }
 
-// A process id that was in use and no longer is.
-int pid_terminado() {
-    const pid_t hijo = ::fork();
-    if (hijo == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(hijo, nullptr, 0);
-    return hijo;
-}
-
 TEST_F(Actualizacion, LaDescargaQuitaLasCarpetasAbandonadasYElInstaladorSeBorraAlTerminar) {
     const auto temporal = carpeta_ / "temp";
     const pruebas::VariableTemporal temp("TEMP", temporal.string());
     const std::string prefijo(actualizacion::PREFIJO_DE_CARPETA);
     const auto abandonada =
-        temporal / (prefijo + "-" + std::to_string(pid_terminado()) + "-aBc123");
+        temporal / (prefijo + "-" + std::to_string(pruebas::pid_terminado()) + "-aBc123");
     const auto viva = temporal / (prefijo + "-1-aBc123");
-    const auto ajena = temporal / ("vendrasil-" + std::to_string(pid_terminado()) + "-aBc123");
+    const auto ajena =
+        temporal / ("vendrasil-" + std::to_string(pruebas::pid_terminado()) + "-aBc123");
     for (const auto& carpeta : {abandonada, viva, ajena}) {
         fs::create_directories(carpeta);
         pruebas::escribir_archivo(carpeta / ".brelo-1.2.0.parcial", "a medias");

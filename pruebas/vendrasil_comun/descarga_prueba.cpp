@@ -1,7 +1,6 @@
 // The shared download: the partial file, its bound, what a failure leaves, and the private
 // folders a killed download leaves behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -119,18 +118,8 @@ TEST_F(Descarga, UnFalloNoDejaNadaYLlegaTalCual) {
     EXPECT_TRUE(fs::is_empty(carpeta_.ruta()));
 }
 
-// A process id that was in use and no longer is.
-int pid_terminado() {
-    const pid_t hijo = ::fork();
-    if (hijo == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(hijo, nullptr, 0);
-    return hijo;
-}
-
 TEST_F(Descarga, SoloSeBarrenLasCarpetasPropiasCuyoProcesoTermino) {
-    const std::string muerto = std::to_string(pid_terminado());
+    const std::string muerto = std::to_string(pruebas::pid_terminado());
     const auto crear = [this](const std::string& nombre) {
         fs::create_directories(carpeta_ / nombre / "dentro");
         pruebas::escribir_archivo(carpeta_ / nombre / "dentro" / "x.parcial", "a medias");
