@@ -128,7 +128,7 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
     const AbrirUrl abrir_url = opciones.abrir_url ? opciones.abrir_url : abrir_con_la_red;
     const bool carpeta_propia = !opciones.destino;
     const auto carpeta = carpeta_propia ? detalle::carpeta_temporal_nueva() : *opciones.destino;
-    const auto ruta = carpeta / (publicada.clave + "-" + publicada.version + ".exe");
+    auto ruta = carpeta / (publicada.clave + "-" + publicada.version + ".exe");
     try {
         std::filesystem::create_directories(carpeta);
         bajar(abrir_url, publicada, ruta);
