@@ -270,6 +270,12 @@ bool quedan_en_el_grupo() {
     return quedan;
 }
 
+// Runs in the watcher, after fork. The descriptor, or a copy above the standard streams when it is
+// one of their numbers (a caller started with them closed), since those are put on /dev/null.
+int encima_de_los_flujos(int fd) {
+    return fd >= 0 && fd <= STDERR_FILENO ? ::fcntl(fd, F_DUPFD, STDERR_FILENO + 1) : fd;
+}
+
 // Runs in the watcher, after fork: only async-signal-safe calls. Leads a group of its own, keeps
 // only `aviso` and `retener` open, and waits: a byte means the caller ended as it should; the end
 // of the pipe without one, that it was killed, and then the group goes too.
@@ -285,6 +291,8 @@ bool quedan_en_el_grupo() {
     sigset_t ninguna;
     sigemptyset(&ninguna);
     ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
+    aviso = encima_de_los_flujos(aviso);
+    retener = encima_de_los_flujos(retener);
     const int nulo = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3 && nulo >= 0; ++fd) {
         ::dup2(nulo, fd);
