@@ -17,6 +17,7 @@
 
 #include "plataforma/entorno.h"
 #include "plataforma/escritura_atomica.h"
+#include "plataforma/json_estricto.h"
 
 namespace plataforma::registro {
 namespace fs = std::filesystem;
@@ -315,7 +316,15 @@ json leer_valores(const fs::path& carpeta, const std::string& que) {
     }
     std::ostringstream texto;
     texto << entrada.rdbuf();
-    json valores = json::parse(texto.str(), nullptr, false);
+    // Values files are ours, but a hand-edited one is read as the JSON library always read it: a
+    // byte-order mark skipped, a repeated name taking its last value.
+    constexpr LecturaJson TOLERANTE{.admite_bom = true, .admite_repetidos = true};
+    json valores;
+    try {
+        valores = leer_json(texto.str(), TOLERANTE);
+    } catch (const NoEsJson&) {
+        detalle::fallar(REGISTRO_DANADO, que);
+    }
     if (!valores.is_object()) {
         detalle::fallar(REGISTRO_DANADO, que);
     }

@@ -7,12 +7,12 @@
 
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
+#include "plataforma/utf8.h"
 #include "vendrasil/ajustes_compilacion.h"
 #include "vendrasil_comun/red.h"
 #include "vendrasil_comun/registro.h"
 #include "vendrasil_comun/resumen.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace vendrasil_comun::actualizacion {
 namespace fs = std::filesystem;
@@ -321,7 +321,7 @@ std::optional<Novedad> novedad_en(const json& aplicaciones, std::string_view pro
 }
 
 std::optional<json> documento(std::string_view cuerpo) {
-    if (cuerpo.size() > TAMANO_MAXIMO || !utf8::es_valido(cuerpo)) {
+    if (cuerpo.size() > TAMANO_MAXIMO || !plataforma::utf8::es_valido(cuerpo)) {
         return std::nullopt;
     }
     try {

@@ -18,8 +18,8 @@
 #include "plataforma/archivo.h"
 #include "plataforma/descriptor.h"
 #include "plataforma/procesos.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/rutas.h"
-#include "vendrasil_comun/utf8.h"
 #include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::cerrojo {
@@ -97,7 +97,9 @@ std::optional<Descriptor> intentar(const fs::path& ruta, std::string_view quien)
     const Borrador temporal(plantilla);
     // Other builds read the file as UTF-8 and remove one they cannot read as abandoned: a
     // description that is not UTF-8 goes in repaired, or the lock would not hold.
-    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + utf8::reparado(quien) + "\n", ruta);
+    escribir_todo(archivo,
+                  std::to_string(::getpid()) + "\n" + plataforma::utf8::reparado(quien) + "\n",
+                  ruta);
     if (::link(plantilla.c_str(), ruta.c_str()) != 0) {
         if (errno == EEXIST) {
             return std::nullopt;
@@ -296,7 +298,7 @@ Titular quien(int descriptor, std::chrono::system_clock::time_point ahora) {
             return {};
         }
         const std::string texto = leer_descriptor(descriptor);
-        if (!utf8::es_valido(texto)) {
+        if (!plataforma::utf8::es_valido(texto)) {
             return {};
         }
         const auto partes = lineas(recortar(texto));

@@ -17,8 +17,8 @@
 #include "plataforma/descriptor.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/resumen.h"
-#include "vendrasil_comun/utf8.h"
 #include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::compilacion {
@@ -79,8 +79,8 @@ std::string en_minusculas(const std::string& texto) {
 std::string linea_de_cambio(const Estado& antes, const Estado& despues, const std::string& clave,
                             const std::string& verbo) {
     return antes.paquete + ": " + verbo + " " + en_minusculas(fs::path(clave).filename().string()) +
-           " (" + std::string(utf8::primeros(antes.commit, CORTO)) + " -> " +
-           std::string(utf8::primeros(despues.commit, CORTO)) + ")";
+           " (" + std::string(plataforma::utf8::primeros(antes.commit, CORTO)) + " -> " +
+           std::string(plataforma::utf8::primeros(despues.commit, CORTO)) + ")";
 }
 
 // The change lines of one package, in path order; with a consumed set, only its files count.
@@ -155,7 +155,7 @@ Foto fotografiar(const std::optional<fs::path>& raiz, const std::vector<std::str
 }
 
 std::string texto(const Estado& estado) {
-    return estado.paquete + "@" + std::string(utf8::primeros(estado.commit, CORTO)) +
+    return estado.paquete + "@" + std::string(plataforma::utf8::primeros(estado.commit, CORTO)) +
            (estado.sucio ? " (con cambios sin confirmar)" : "");
 }
 
@@ -217,7 +217,7 @@ namespace detalle {
 
 std::optional<std::unordered_set<std::string>> consumidos_en(std::string_view bytes) {
     // The report is read as UTF-8 whatever its declaration says.
-    if (!utf8::es_valido(bytes)) {
+    if (!plataforma::utf8::es_valido(bytes)) {
         return std::nullopt;
     }
     constexpr std::string_view BOM = "\xEF\xBB\xBF";
@@ -247,7 +247,9 @@ std::string git(const fs::path& carpeta, const std::vector<std::string>& argumen
     try {
         const auto terminado = plataforma::ejecutar(
             orden, {.limite = LIMITE_DE_GIT, .entorno = entorno_de_git(), .capturar = true});
-        return terminado.codigo == 0 ? std::string(recortar(utf8::reparado(terminado.salida))) : "";
+        return terminado.codigo == 0
+                   ? std::string(recortar(plataforma::utf8::reparado(terminado.salida)))
+                   : "";
     } catch (const std::exception&) {
         return "";
     }

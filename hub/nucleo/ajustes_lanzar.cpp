@@ -7,9 +7,9 @@
 #include "hub/nucleo/ajustes.h"
 #include "hub/nucleo/texto.h"
 #include "plataforma/archivo_de_lectura.h"
+#include "plataforma/json_estricto.h"
 #include "plataforma/procesos.h"
 #include "plataforma/registro.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::ajustes {
 namespace {
@@ -80,15 +80,16 @@ std::optional<std::string> contenido_viejo(const fs::path& ruta) {
 // Members in the order of the file: of two that name one secret, the first one counts.
 std::optional<nlohmann::ordered_json> objeto_viejo(const fs::path& ruta) {
     const auto texto = contenido_viejo(ruta);
-    if (!texto || !vendrasil_comun::utf8::es_valido(*texto) || texto->starts_with("\xEF\xBB\xBF")) {
+    if (!texto) {
         return std::nullopt;
     }
     try {
-        auto datos = nlohmann::ordered_json::parse(*texto);
+        constexpr plataforma::LecturaJson A_MANO{.admite_repetidos = true};
+        auto datos = plataforma::leer_json_ordenado(*texto, A_MANO);
         if (datos.is_object()) {
             return datos;
         }
-    } catch (const std::exception&) {
+    } catch (const plataforma::NoEsJson&) {
         // Not JSON: not a key file this hub can read.
     }
     return std::nullopt;

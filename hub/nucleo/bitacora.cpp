@@ -8,8 +8,8 @@
 #include "plataforma/entorno.h"
 #include "plataforma/escritura_atomica.h"
 #include "plataforma/texto_plano.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/errores.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::bitacora {
 namespace {
@@ -228,7 +228,7 @@ std::string ultimas(int lineas) noexcept {
             bytes = plataforma::Archivo::para_leer(lugar->ruta, lugar->modo).leer_todo();
         }
         // Each ill-formed sequence becomes one U+FFFD, a character cut in two included.
-        const std::string texto_valido = vendrasil_comun::utf8::reparado(bytes);
+        const std::string texto_valido = plataforma::utf8::reparado(bytes);
         const auto todas =
             lineas_de(QString::fromUtf8(texto_valido.data(), std::ssize(texto_valido)));
         const auto total = std::ssize(todas);

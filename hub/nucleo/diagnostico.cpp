@@ -3,8 +3,8 @@
 #include "hub/nucleo/bitacora.h"
 #include "plataforma/entorno.h"
 #include "plataforma/escritura_atomica.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::diagnostico {
 
@@ -15,7 +15,7 @@ constexpr const char* FIN = "\r\n";
 // Ill-formed UTF-8 (an environment value in another encoding) is mended, never refused.
 std::string cadena(const std::string& texto) {
     std::string salida;
-    vendrasil_comun::sobre::escribir_cadena(vendrasil_comun::utf8::reparado(texto), salida);
+    vendrasil_comun::sobre::escribir_cadena(plataforma::utf8::reparado(texto), salida);
     return salida;
 }
 

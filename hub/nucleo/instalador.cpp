@@ -16,9 +16,9 @@
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/entregable.h"
 #include "vendrasil_comun/resumen.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::instalador {
 namespace {
@@ -138,9 +138,9 @@ std::filesystem::path descargar(const manifiesto::Publicada& publicada,
         if (llegado != publicada.sha256) {
             throw NoSeInstalo(
                 "lo que se bajó no es lo que el manifiesto dice: se esperaba " +
-                std::string(vendrasil_comun::utf8::primeros(publicada.sha256, CARACTERES_CITADOS)) +
+                std::string(plataforma::utf8::primeros(publicada.sha256, CARACTERES_CITADOS)) +
                 "… y llegó " +
-                std::string(vendrasil_comun::utf8::primeros(llegado, CARACTERES_CITADOS)) +
+                std::string(plataforma::utf8::primeros(llegado, CARACTERES_CITADOS)) +
                 "…. No se ejecuta.");
         }
     } catch (...) {

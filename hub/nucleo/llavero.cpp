@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::llavero {
 namespace {
@@ -137,7 +137,7 @@ void borrar(Almacen& almacen, std::string_view servicio, std::string_view usuari
 namespace detalle {
 
 std::optional<std::string> a_blob(std::string_view texto) {
-    if (!vendrasil_comun::utf8::es_valido(texto)) {
+    if (!plataforma::utf8::es_valido(texto)) {
         return std::nullopt;
     }
     std::string blob;
@@ -175,7 +175,7 @@ std::optional<std::string> de_blob(std::string_view blob) {
     if (auto texto = desde_utf16(unidades, mayor_primero)) {
         return texto;
     }
-    if (vendrasil_comun::utf8::es_valido(blob)) {
+    if (plataforma::utf8::es_valido(blob)) {
         return std::string(blob);
     }
     return std::nullopt;

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "hub/nucleo/texto.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::manifiesto {
 using nlohmann::json;
@@ -142,7 +142,7 @@ json documento_de(std::string_view crudo) {
                                  " MiB");
     }
     try {
-        return sobre::leer_json(vendrasil_comun::utf8::reparado(crudo));
+        return sobre::leer_json(plataforma::utf8::reparado(crudo));
     } catch (const sobre::NoEsJson& error) {
         std::throw_with_nested(ManifiestoInvalido(std::string("no es JSON: ") + error.what()));
     }

@@ -1,8 +1,8 @@
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 
 #include <cstdint>
 
-namespace vendrasil_comun::utf8 {
+namespace plataforma::utf8 {
 namespace {
 
 struct Tramo {
@@ -69,15 +69,20 @@ Tramo tramo(std::string_view bytes, std::size_t inicio) {
 
 }  // namespace
 
-bool es_valido(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
+std::size_t largo_valido(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
         const Tramo t = tramo(bytes, i);
         if (!t.valido) {
-            return false;
+            return i;
         }
         i += t.largo;
     }
-    return true;
+    return i;
+}
+
+bool es_valido(std::string_view bytes) {
+    return largo_valido(bytes) == bytes.size();
 }
 
 std::string reparado(std::string_view bytes) {
@@ -105,4 +110,4 @@ std::string_view primeros(std::string_view texto, std::size_t cuantos) {
     return texto;
 }
 
-}  // namespace vendrasil_comun::utf8
+}  // namespace plataforma::utf8
