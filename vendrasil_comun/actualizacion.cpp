@@ -83,15 +83,6 @@ std::string texto_de(const json& valor) {
     return valor.is_string() ? valor.get<std::string>() : sobre::serializar(valor);
 }
 
-std::string en_minusculas(std::string texto) {
-    for (auto& c : texto) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return texto;
-}
-
 // A part of a file name that could name another place: a folder separator, a character below
 // U+0020 (NUL included) or DEL, or a whole "." or "..".
 bool nombra_otro_lugar(std::string_view parte) {
@@ -144,7 +135,7 @@ bool colocar(const fs::path& parcial, const fs::path& final) {
 std::optional<fs::path> verificar_y_colocar(const Novedad& novedad, const fs::path& parcial,
                                             const fs::path& final, const detalle::Medios& medios) {
     bajar(novedad.url, parcial, medios);
-    if (sha256_del_archivo(parcial) != en_minusculas(novedad.sha256)) {
+    if (sha256_del_archivo(parcial) != plataforma::utf8::minusculas(novedad.sha256)) {
         return std::nullopt;
     }
     if (!colocar(parcial, final)) {

@@ -20,15 +20,14 @@
 #include "plataforma/procesos.h"
 #include "plataforma/utf8.h"
 #include "vendrasil_comun/rutas.h"
-#include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::cerrojo {
 namespace {
 
 namespace fs = std::filesystem;
-// Blanks are Unicode white space, as the brand manual trims colour texts.
+// Blanks are Unicode white space.
 using plataforma::Descriptor;
-using vendrasil_marca::manual::detalle::recortar;
+using plataforma::utf8::recortar;
 
 [[noreturn]] void fallar(int error, const std::string& que, const fs::path& ruta) {
     throw std::system_error(error, std::generic_category(), que + " " + ruta.string());

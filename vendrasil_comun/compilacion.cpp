@@ -19,14 +19,13 @@
 #include "plataforma/procesos.h"
 #include "plataforma/utf8.h"
 #include "vendrasil_comun/resumen.h"
-#include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::compilacion {
 namespace {
 
 namespace fs = std::filesystem;
-// Blanks are Unicode white space, as the brand manual trims colour texts.
-using vendrasil_marca::manual::detalle::recortar;
+// Blanks are Unicode white space.
+using plataforma::utf8::recortar;
 
 constexpr std::chrono::seconds LIMITE_DE_GIT{30};
 constexpr std::size_t BLOQUE = 65536;
@@ -70,16 +69,11 @@ bool tiene_git(const fs::path& carpeta) {
     return fs::exists(fs::symlink_status(carpeta / ".git", error));
 }
 
-std::string en_minusculas(const std::string& texto) {
-    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()))
-        .toLower()
-        .toStdString();
-}
-
 std::string linea_de_cambio(const Estado& antes, const Estado& despues, const std::string& clave,
                             const std::string& verbo) {
-    return antes.paquete + ": " + verbo + " " + en_minusculas(fs::path(clave).filename().string()) +
-           " (" + std::string(plataforma::utf8::primeros(antes.commit, CORTO)) + " -> " +
+    return antes.paquete + ": " + verbo + " " +
+           plataforma::utf8::minusculas(fs::path(clave).filename().string()) + " (" +
+           std::string(plataforma::utf8::primeros(antes.commit, CORTO)) + " -> " +
            std::string(plataforma::utf8::primeros(despues.commit, CORTO)) + ")";
 }
 

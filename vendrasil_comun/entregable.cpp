@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "plataforma/archivo_de_lectura.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::entregable {
@@ -19,14 +20,10 @@ bool es_archivo(const std::filesystem::path& ruta) {
     return std::filesystem::is_regular_file(ruta, error);
 }
 
-std::string en_minusculas(const std::filesystem::path& componente) {
-    return QString::fromStdString(componente.string()).toLower().toStdString();
-}
-
 std::vector<std::string> componentes_en_minusculas(const std::filesystem::path& relativa) {
     std::vector<std::string> componentes;
     for (const auto& componente : relativa) {
-        componentes.push_back(en_minusculas(componente));
+        componentes.push_back(plataforma::utf8::minusculas(componente.string()));
     }
     return componentes;
 }
@@ -217,7 +214,7 @@ std::vector<std::filesystem::path> propios(const std::filesystem::path& carpeta)
     for (; !error && recorrido != std::filesystem::recursive_directory_iterator();
          recorrido.increment(error)) {
         const std::filesystem::path relativa = recorrido->path().lexically_relative(carpeta);
-        const std::string nombre = en_minusculas(relativa.filename());
+        const std::string nombre = plataforma::utf8::minusculas(relativa.filename().string());
         const bool es_exe = nombre.ends_with(".exe");
         const bool de_terceros =
             std::find(DE_TERCEROS.begin(), DE_TERCEROS.end(), nombre) != DE_TERCEROS.end();

@@ -14,8 +14,8 @@ namespace vendrasil_comun::version_info {
 namespace {
 
 namespace fs = std::filesystem;
-// Blanks are Unicode white space, as the brand manual trims colour texts.
-using vendrasil_marca::manual::detalle::recortar;
+// Blanks are Unicode white space.
+using plataforma::utf8::recortar;
 
 constexpr int MAXIMO = 65535;
 

@@ -10,6 +10,7 @@
 #include "plataforma/json_estricto.h"
 #include "plataforma/procesos.h"
 #include "plataforma/registro.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::ajustes {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::string_view NOMBRE_VIEJO = "ia.json";
 
 // Names equal without regard to letter case, as Windows compares file and variable names.
 bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
-    return plataforma::registro::detalle::plegar(a) == plataforma::registro::detalle::plegar(b);
+    return plataforma::utf8::plegar(a) == plataforma::utf8::plegar(b);
 }
 
 // Sets the variable, replacing an inherited one whose name differs only in letter case, as the
@@ -59,7 +60,7 @@ void recorrer(const fs::path& raiz, const std::function<void(const fs::directory
 std::vector<std::string> plegada(const fs::path& ruta) {
     std::vector<std::string> partes;
     for (const auto& parte : ruta) {
-        partes.push_back(plataforma::registro::detalle::plegar(parte.string()));
+        partes.push_back(plataforma::utf8::plegar(parte.string()));
     }
     return partes;
 }
@@ -197,9 +198,9 @@ std::map<std::string, std::string> importar_lo_viejo(Llavero* llavero) {
         }
         for (const auto& [miembro, valor] : datos->items()) {
             const auto it = por_variable.find(
-                texto::como_qstring(texto::recortado(miembro)).toUpper().toStdString());
+                texto::como_qstring(plataforma::utf8::recortar(miembro)).toUpper().toStdString());
             if (it == por_variable.end() || !valor.is_string() ||
-                texto::recortado(valor.get<std::string>()).empty()) {
+                plataforma::utf8::recortar(valor.get<std::string>()).empty()) {
                 continue;
             }
             const std::string& nombre = it->second;

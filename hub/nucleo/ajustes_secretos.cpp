@@ -3,6 +3,7 @@
 #include "hub/nucleo/ajustes.h"
 #include "hub/nucleo/llavero.h"
 #include "hub/nucleo/texto.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::ajustes {
 namespace {
@@ -30,7 +31,7 @@ std::string del_llavero(Llavero* llavero, std::string_view servicio, std::string
     }
     try {
         const auto valor = llavero::leer(*llavero, servicio, nombre);
-        return valor ? texto::recortado(*valor) : "";
+        return valor ? std::string(plataforma::utf8::recortar(*valor)) : "";
     } catch (const std::exception&) {
         return "";
     }
@@ -131,7 +132,7 @@ bool guardar_secreto(std::string_view nombre, std::string_view valor, Llavero* l
     if (llavero == nullptr) {
         return false;
     }
-    const std::string limpio = texto::recortado(valor);
+    const std::string limpio(plataforma::utf8::recortar(valor));
     if (limpio.empty()) {
         try {
             llavero::borrar(*llavero, servicio, nombre);

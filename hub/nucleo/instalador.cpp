@@ -272,7 +272,7 @@ Resultado poner_desde_archivo(const std::string& clave, const std::filesystem::p
     if (!std::filesystem::is_regular_file(archivo, error)) {
         throw NoSeInstalo("No existe el archivo " + archivo.string() + ".");
     }
-    if (texto::en_minusculas(archivo.extension().string()) != ".exe") {
+    if (plataforma::utf8::minusculas(archivo.extension().string()) != ".exe") {
         throw NoSeInstalo("El instalador de Vendrasil es un archivo .exe.");
     }
     const CopiaPrivada copia(archivo);
