@@ -17,6 +17,7 @@
 #include "plataforma/descriptor.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "plataforma/recorrido.h"
 #include "plataforma/utf8.h"
 #include "vendrasil_comun/resumen.h"
 
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 using plataforma::utf8::recortar;
 
 constexpr std::chrono::seconds LIMITE_DE_GIT{30};
-constexpr std::size_t BLOQUE = 65536;
 constexpr std::size_t CORTO = 7;
 
 constexpr std::string_view MENSAJE =
@@ -269,45 +269,27 @@ std::string huella(const fs::path& ruta) {
     }
     try {
         resumen::Resumen resumen;
-        std::vector<char> bloque(BLOQUE);
-        for (;;) {
-            const ssize_t leidos = ::read(archivo.fd(), bloque.data(), bloque.size());
-            if (leidos < 0 && errno == EINTR) {
-                continue;
-            }
-            if (leidos < 0) {
-                return "";
-            }
-            if (leidos == 0) {
-                return resumen.hexadecimal();
-            }
-            resumen.agregar(std::string_view(bloque.data(), static_cast<std::size_t>(leidos)));
-        }
+        plataforma::leer_por_trozos(archivo.fd(),
+                                    [&resumen](std::string_view pieza) { resumen.agregar(pieza); });
+        return resumen.hexadecimal();
     } catch (const std::runtime_error&) {
+        // std::system_error of a failed read among them.
         return "";
     }
 }
 
 void archivos_de(const fs::path& carpeta, const std::function<bool(const fs::path&)>& visita) {
-    std::vector<fs::path> pendientes{carpeta};
-    while (!pendientes.empty()) {
-        const fs::path actual = std::move(pendientes.back());
-        pendientes.pop_back();
-        std::error_code error;
-        fs::directory_iterator entradas(actual, error);
-        for (; !error && entradas != fs::directory_iterator(); entradas.increment(error)) {
-            const fs::directory_entry& entrada = *entradas;
-            const std::string nombre = entrada.path().filename().string();
-            std::error_code ignorado;
-            if (entrada.is_directory(ignorado)) {
-                if (!entrada.is_symlink(ignorado) && !excluida(nombre)) {
-                    pendientes.push_back(actual / nombre);
-                }
-            } else if (es_fuente(nombre) && !visita(actual / nombre)) {
-                return;
-            }
+    plataforma::recorrer(carpeta, {}, [&](const fs::directory_entry& entrada, std::size_t) {
+        const std::string nombre = entrada.path().filename().string();
+        std::error_code ignorado;
+        if (entrada.is_directory(ignorado)) {
+            return excluida(nombre) ? plataforma::Paso::no_entrar : plataforma::Paso::seguir;
         }
-    }
+        if (es_fuente(nombre) && !visita(entrada.path())) {
+            return plataforma::Paso::parar;
+        }
+        return plataforma::Paso::seguir;
+    });
 }
 
 }  // namespace detalle

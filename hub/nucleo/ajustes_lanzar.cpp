@@ -9,6 +9,7 @@
 #include "plataforma/archivo_de_lectura.h"
 #include "plataforma/json_estricto.h"
 #include "plataforma/procesos.h"
+#include "plataforma/recorrido.h"
 #include "plataforma/registro.h"
 #include "plataforma/utf8.h"
 
@@ -30,30 +31,6 @@ void poner(plataforma::Entorno& entorno, std::string_view nombre, std::string va
     std::erase_if(entorno,
                   [nombre](const auto& par) { return igual_sin_mayusculas(par.first, nombre); });
     entorno.emplace(std::string(nombre), std::move(valor));
-}
-
-// The folders below `raiz`, at any depth, without following links; a folder that cannot be
-// listed is passed over.
-void recorrer(const fs::path& raiz, const std::function<void(const fs::directory_entry&)>& ver) {
-    std::vector<fs::path> pendientes{raiz};
-    while (!pendientes.empty()) {
-        const fs::path carpeta = std::move(pendientes.back());
-        pendientes.pop_back();
-        std::error_code error;
-        fs::directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            const auto estado = it->symlink_status(error);
-            if (error) {
-                error.clear();
-                continue;
-            }
-            if (fs::is_directory(estado)) {
-                pendientes.push_back(it->path());
-            } else {
-                ver(*it);
-            }
-        }
-    }
 }
 
 // The path's folder names folded for comparing without letter case.
@@ -153,12 +130,14 @@ std::vector<fs::path> archivos_viejos() {
         return {};
     }
     std::vector<fs::path> archivos;
-    recorrer(raiz, [&archivos](const fs::directory_entry& entrada) {
+    // At any depth, links never followed; a folder that cannot be listed is passed over.
+    plataforma::recorrer(raiz, {}, [&archivos](const fs::directory_entry& entrada, std::size_t) {
         std::error_code error;
         if (igual_sin_mayusculas(entrada.path().filename().string(), NOMBRE_VIEJO) &&
             entrada.is_regular_file(error) && !entrada.is_symlink(error)) {
             archivos.push_back(entrada.path());
         }
+        return plataforma::Paso::seguir;
     });
     // Folder by folder without letter case; two paths that differ only in case keep the order
     // of their bytes, so the result never depends on the order of the listing.
