@@ -21,7 +21,7 @@ std::filesystem::path descargado_y_revisado(const manifiesto::Publicada& publica
         instalador::revisar_binario(archivo);
     } catch (...) {
         // A refused installer is not left behind for someone to run by hand.
-        instalador::detalle::quitar(archivo, !opciones.carpeta);
+        instalador::quitar(archivo, !opciones.carpeta);
         throw;
     }
     return archivo;

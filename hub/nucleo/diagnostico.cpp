@@ -63,7 +63,7 @@ std::filesystem::path carpeta() {
         base = *appdata;
     } else if (appdata) {
         // Defined but empty: beside the hub log rather than under whatever the current folder is.
-        return bitacora::detalle::candidatas().front().parent_path();
+        return bitacora::candidatas().front().parent_path();
     } else {
         base = plataforma::carpeta_personal();
     }

@@ -91,6 +91,16 @@ void descartar(const std::filesystem::path& ruta, bool con_su_carpeta) {
 
 }  // namespace
 
+// The file first, then its folder, each on its own: a file still held by a process stays, and
+// so does its folder, which is then not empty.
+void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {
+    std::error_code ignorado;
+    std::filesystem::remove(archivo, ignorado);
+    if (con_su_carpeta) {
+        std::filesystem::remove(archivo.parent_path(), ignorado);
+    }
+}
+
 namespace detalle {
 
 std::uint64_t tope_de_bytes(std::int64_t tamano) {
@@ -107,16 +117,6 @@ std::filesystem::path carpeta_temporal_nueva() {
                                 "no se pudo crear una carpeta en " + temporal.string());
     }
     return plantilla;
-}
-
-// The file first, then its folder, each on its own: a file still held by a process stays, and
-// so does its folder, which is then not empty.
-void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {
-    std::error_code ignorado;
-    std::filesystem::remove(archivo, ignorado);
-    if (con_su_carpeta) {
-        std::filesystem::remove(archivo.parent_path(), ignorado);
-    }
 }
 
 }  // namespace detalle
@@ -184,11 +184,11 @@ class CopiaPrivada {
         try {
             std::filesystem::copy_file(original, ruta_);
         } catch (...) {
-            detalle::quitar(ruta_, true);
+            quitar(ruta_, true);
             throw;
         }
     }
-    ~CopiaPrivada() { detalle::quitar(ruta_, true); }
+    ~CopiaPrivada() { quitar(ruta_, true); }
     CopiaPrivada(const CopiaPrivada&) = delete;
     CopiaPrivada& operator=(const CopiaPrivada&) = delete;
 
@@ -255,12 +255,12 @@ Resultado poner(const manifiesto::Publicada& publicada, const OpcionesPoner& opc
         revisar_binario(archivo, opciones.exigir_firma);
         auto resultado = instalar(publicada, archivo, opciones.correr);
         if (carpeta_propia) {
-            detalle::quitar(archivo, true);
+            quitar(archivo, true);
         }
         return resultado;
     } catch (...) {
         if (carpeta_propia) {
-            detalle::quitar(archivo, true);
+            quitar(archivo, true);
         }
         throw;
     }

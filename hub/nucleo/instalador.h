@@ -128,6 +128,10 @@ using Avisar =
 [[nodiscard]] std::vector<manifiesto::Publicada> pendientes(
     const std::vector<manifiesto::Publicada>& publicadas);
 
+// Removes a file and, when asked, then its folder; failures are ignored, so what is still held
+// by a process stays.
+void quitar(const std::filesystem::path& archivo, bool con_su_carpeta);
+
 namespace detalle {
 
 // The most bytes a download of an entry published with `tamano` may receive.
@@ -135,10 +139,6 @@ namespace detalle {
 
 // A new folder "vendrasil-…" in the temporary folder, readable by its owner alone.
 [[nodiscard]] std::filesystem::path carpeta_temporal_nueva();
-
-// Removes a file and, when asked, then its folder; failures are ignored, so what is still held
-// by a process stays.
-void quitar(const std::filesystem::path& archivo, bool con_su_carpeta);
 
 }  // namespace detalle
 
