@@ -1,6 +1,5 @@
 #include "vendrasil_comun/rutas.h"
 
-#include <QString>
 #include <optional>
 #include <string>
 
@@ -29,7 +28,7 @@ std::string sin_blancos_alrededor(const std::string& texto) {
     if (!plataforma::utf8::es_valido(texto)) {
         return sin_blancos_ascii(texto);
     }
-    return QString::fromStdString(texto).trimmed().toStdString();
+    return std::string(plataforma::utf8::recortar(texto));
 }
 
 }  // namespace
