@@ -59,6 +59,14 @@ struct OpcionesEjecucion {
     // the program's exit code. One this process ignores stays ignored. Only for a caller whose
     // other threads keep them blocked.
     std::vector<int> reenviar{};
+    // The program's whole group ends with this process, however this process ends (SIGKILL
+    // included): a small watcher started first leads the group, and once this process has gone
+    // it ends every other member and waits until none is left before it ends itself. A program
+    // that ends first leaves what it started alone, as without the watcher.
+    bool atado = false;
+    // With `atado`, a descriptor the watcher keeps open until the group is gone, so that what
+    // rests on it (a lock on a file) outlives whatever this process started.
+    int retener = -1;
 };
 
 struct Terminado {
