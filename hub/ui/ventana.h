@@ -112,6 +112,12 @@ class Trabajo : public QThread {
     Funcion _funcion;
 };
 
+// Starts `funcion` on a worker of its own, which deletes itself once it has finished. Its value or
+// its error reaches the handler on the interface thread while `contexto` lives, and is dropped
+// once `contexto` is gone: the worker belongs to nobody, so closing a dialog never waits for it.
+QPointer<Trabajo> lanzar(Funcion funcion, QObject* contexto, AlTerminar al_terminar,
+                         AlFallar al_fallar);
+
 // The card of one catalogue tool: what it is, whether and in which version it is installed,
 // and its actions. A repaint replaces every card, so nothing that finishes later holds one.
 class TarjetaApp : public vendrasil_ui::widgets::Tarjeta {

@@ -46,7 +46,10 @@ int abrir(int& argc, char** argv) {
     QApplication& app = aplicacion(argc, argv, propia);
     vendrasil_ui::tema::aplicar(app, ajustes_guardados::tamano_de_letra());
     if (!idioma::poner_en_castellano(app)) {
-        nucleo::bitacora::anotar("sin la traducción de Qt: los botones saldrán en inglés", "AVISO");
+        nucleo::bitacora::anotar(
+            idioma::aviso_sin_catalogo(idioma::ruta_del_catalogo(), idioma::botones_en_castellano())
+                .toStdString(),
+            "AVISO");
     }
     auto* ventana = new VentanaHub;
     ventana->show();

@@ -143,6 +143,7 @@ TEST_F(AjustesE2e, EnterEnElCampoDeLaClaveGuardaEnElLlavero) {
     linea(dialogo._clave)->setText(QString(" ") + CLAVE + " ");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(linea(dialogo._clave), &enter);
+    ASSERT_TRUE(pruebas::esperar_a([&] { return !dialogo.esperando(); }));
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(ajustes::leer_secreto("personalizado"), CLAVE);
     EXPECT_EQ(ajustes::leer().at("proveedor_ia"), "personalizado");
@@ -196,6 +197,7 @@ TEST_F(AjustesE2e, ImportarDosClavesViejasSinPisarLaGuardada) {
     ASSERT_TRUE(ajustes::guardar_secreto("openai", "sk-ya-guardada"));
     Configuracion dialogo;
     dialogo._importar_boton->click();
+    ASSERT_TRUE(pruebas::esperar_a([&] { return !dialogo.esperando(); }));
     EXPECT_EQ(dialogo._aviso->texto()->text(),
               "Se importaron 2 clave(s) de la configuración anterior. El archivo original se "
               "conserva.");
