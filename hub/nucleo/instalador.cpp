@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "hub/nucleo/catalogo.h"
 #include "hub/nucleo/instalado.h"
 #include "hub/nucleo/red.h"
 #include "hub/nucleo/texto.h"
@@ -198,6 +199,66 @@ class CopiaPrivada {
     std::filesystem::path ruta_;
 };
 
+// What the uninstall registry says of each installed tool, to tell which entries a run touched.
+using Huella = std::map<std::string, instalado::Instalada, std::less<>>;
+
+Huella huella() {
+    Huella vistas;
+    for (auto& instalada : instalado::instaladas()) {
+        const std::string clave = instalada.clave();
+        vistas.emplace(clave, std::move(instalada));
+    }
+    return vistas;
+}
+
+bool igual(const instalado::Instalada& a, const instalado::Instalada& b) {
+    return a.clave() == b.clave() && a.version == b.version && a.carpeta == b.carpeta &&
+           a.desinstalar == b.desinstalar && a.icono == b.icono;
+}
+
+bool cambio(const Huella& antes, const Huella& despues, const std::string& clave) {
+    const auto era = antes.find(clave);
+    const auto es = despues.find(clave);
+    if (era == antes.end() || es == despues.end()) {
+        return (era == antes.end()) != (es == despues.end());
+    }
+    return !igual(era->second, es->second);
+}
+
+// The tools other than `clave` whose entry the run wrote, added or removed, in catalogue order.
+std::vector<std::string> otras_cambiadas(const Huella& antes, const Huella& despues,
+                                         const std::string& clave) {
+    std::vector<std::string> otras;
+    for (const auto& app : catalogo::APLICACIONES()) {
+        if (app.clave != clave && cambio(antes, despues, app.clave)) {
+            otras.push_back(app.clave);
+        }
+    }
+    return otras;
+}
+
+std::string nombre_de(const std::string& clave) {
+    const auto* app = catalogo::por_clave(clave);
+    return app != nullptr ? app->nombre : clave;
+}
+
+// "ese archivo instaló Miravol 1.4.0; Brelo 2.0 quedó como estaba"
+std::string de_otra_herramienta(const std::vector<std::string>& otras, const Huella& despues,
+                                const std::string& clave) {
+    std::string cuales;
+    for (std::size_t i = 0; i < otras.size(); ++i) {
+        if (i > 0) {
+            cuales += i + 1 == otras.size() ? " y " : ", ";
+        }
+        cuales += nombre_de(otras[i]);
+        if (const auto it = despues.find(otras[i]);
+            it != despues.end() && !it->second.version.empty()) {
+            cuales += " " + it->second.version;
+        }
+    }
+    return "ese archivo instaló " + cuales + "; " + nombre_de(clave) + " quedó como estaba";
+}
+
 Resultado sin_instalar(const manifiesto::Publicada& publicada, std::string detalle) {
     return {.clave = publicada.clave,
             .version_pedida = publicada.version,
@@ -288,7 +349,17 @@ Resultado poner_desde_archivo(const std::string& clave, const std::filesystem::p
                                           .sha256 = "",
                                           .tamano = 0,
                                           .novedades = ""};
-    return instalar(publicada, copia.ruta(), opciones.correr);
+    const Huella antes = huella();
+    auto resultado = instalar(publicada, copia.ruta(), opciones.correr);
+    const Huella despues = huella();
+    auto otras = otras_cambiadas(antes, despues, clave);
+    if (otras.empty() || cambio(antes, despues, clave)) {
+        return resultado;
+    }
+    resultado.instalado = false;
+    resultado.detalle = de_otra_herramienta(otras, despues, clave);
+    resultado.otras = std::move(otras);
+    return resultado;
 }
 
 std::vector<Resultado> poner_varias(const std::vector<manifiesto::Publicada>& publicadas,

@@ -81,6 +81,9 @@ struct Resultado {
     std::optional<std::string> version_final{};
     bool instalado = false;
     std::string detalle{};
+    // Other tools whose uninstall entry the run changed while this tool's stayed as it was: an
+    // installer file of another tool chosen as this one.
+    std::vector<std::string> otras{};
 
     friend bool operator==(const Resultado&, const Resultado&) = default;
 };
@@ -111,7 +114,9 @@ struct OpcionesDesdeArchivo {
 
 // Installs from an installer file the user picked. The file is first copied into a private
 // temporary folder, and that copy is reviewed and run, so what runs is what was reviewed; the
-// user's file is never touched.
+// user's file is never touched. The uninstall registry is read before and after the run: when
+// this tool's entry stayed as it was and another tool's changed, the file was that other tool's
+// installer, and the result says so instead of judging this tool by an entry it did not write.
 [[nodiscard]] Resultado poner_desde_archivo(const std::string& clave,
                                             const std::filesystem::path& archivo,
                                             const OpcionesDesdeArchivo& opciones = {});
