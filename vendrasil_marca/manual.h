@@ -415,6 +415,9 @@ inline constexpr std::array<std::string_view, 6> ABREVIATURAS{"art", "art.", "no
 // The title bar of a main window: "Vendrasil v" + version + " — " + the module in sentence case.
 [[nodiscard]] QString titulo_ventana(const QString& modulo, const QString& version);
 
+// Compatibility decomposition without combining marks, in lower case: "Peñón" gives "penon".
+[[nodiscard]] QString sin_tildes(const QString& palabra);
+
 namespace detalle {
 
 // One flag per word of a phrase: whether it takes an upper-case initial.
@@ -422,8 +425,6 @@ using Patron = QList<bool>;
 // Phrase key (accent-free lower-case words, end punctuation stripped) to its capitals.
 using TablaDeFrases = QHash<QStringList, Patron>;
 
-// Compatibility decomposition without combining marks, in lower case: "Peñón" gives "penon".
-[[nodiscard]] QString sin_tildes(const QString& palabra);
 // Built from the protected names on first use, safely from any thread, then kept.
 [[nodiscard]] const TablaDeFrases& nombres_propios();
 // The number of words of the longest phrase key; 1 without phrases.

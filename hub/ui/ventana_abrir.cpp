@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hub/nucleo/bitacora.h"
+#include "hub/nucleo/instalador.h"
 #include "hub/ui/ajustes_guardados.h"
 #include "hub/ui/idioma.h"
 #include "hub/ui/ventana.h"
@@ -55,6 +56,8 @@ int abrir(int& argc, char** argv) {
     ventana->show();
     const int codigo = QApplication::exec();
     if (ventana->hilos_vivos() != 0) {
+        // A download cut short by the window closing leaves no partial installer.
+        nucleo::instalador::detalle::quitar_descargas_propias();
         terminar_ya(codigo);
     }
     delete ventana;

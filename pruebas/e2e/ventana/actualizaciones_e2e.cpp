@@ -165,11 +165,19 @@ TEST_F(ActualizacionesE2e, UnaConsultaPedidaQueFallaLoDice) {
     ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(aviso(), fallo);
     EXPECT_EQ(cifra(), "?");
+    // The "?" explains itself in Spanish; the client's English stays in the log.
+    const auto globo = [this] { return ventana_->_c_novedades->toolTip().toStdString(); };
+    EXPECT_NE(globo().find("el servidor no acepta la conexión"), std::string::npos) << globo();
+    EXPECT_EQ(globo().find("Failed"), std::string::npos) << globo();
+    EXPECT_EQ(globo().find("Couldn't"), std::string::npos) << globo();
 
     banco_.servir(Certificado::ca_ajena);
     ventana_->_informar("antes", "info");
     EXPECT_TRUE(consultar(false, fallo));
     EXPECT_EQ(banco_.pedidos(), 0);
+    EXPECT_NE(globo().find("el certificado del servidor no es de confianza"), std::string::npos)
+        << globo();
+    EXPECT_EQ(globo().find("SSL"), std::string::npos) << globo();
 }
 
 TEST_F(ActualizacionesE2e, UnaTandaDeTresConUnFallo) {
