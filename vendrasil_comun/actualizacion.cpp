@@ -152,15 +152,6 @@ std::optional<fs::path> bajar_y_colocar(const Novedad& novedad, const fs::path& 
     return bajada.colocar(final) ? std::optional(final) : std::nullopt;
 }
 
-// The partial file, when a failure left it; a name too long to create was never made.
-void quitar_si_queda(const fs::path& parcial) {
-    std::error_code error;
-    fs::remove(parcial, error);
-    if (error && error != std::errc::filename_too_long) {
-        throw fs::filesystem_error("no se pudo borrar la descarga parcial", parcial, error);
-    }
-}
-
 // The installer and its folder, when `descargar` made that folder for it.
 void quitar_instalador_propio(const fs::path& instalador) {
     if (!descarga::es_carpeta_privada(instalador.parent_path(), PREFIJO_DE_CARPETA)) {
@@ -412,8 +403,9 @@ std::optional<fs::path> descargar(const Novedad& novedad, const std::optional<fs
     } catch (const std::exception& error) {
         anotar_fallo("No se pudo descargar el instalador", novedad.url, error);
     }
+    // The download removes its own partial file on every failure; one whose name another process
+    // took in the meantime is not ours to remove.
     if (!verificado) {
-        quitar_si_queda(parcial);
         if (propia) {
             std::error_code ignorado;
             fs::remove(destino, ignorado);

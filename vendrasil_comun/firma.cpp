@@ -11,6 +11,7 @@
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "plataforma/puntos.h"
 
 namespace vendrasil_comun::firma {
 namespace {
@@ -207,7 +208,7 @@ std::string salida_limpia(std::string_view salida, std::string_view clave) {
     if (puntos.size() > TOPE_DE_DETALLE) {
         puntos.resize(TOPE_DE_DETALLE);
     }
-    return QString::fromUcs4(puntos.data(), static_cast<qsizetype>(puntos.size())).toStdString();
+    return plataforma::puntos::a_qstring(puntos).toStdString();
 }
 
 }  // namespace detalle

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "plataforma/archivo.h"
+#include "plataforma/puntos.h"
 #include "plataforma/texto_plano.h"
 #include "plataforma/utf8.h"
 #include "vendrasil_comun/errores.h"
@@ -112,7 +113,7 @@ QString sin_tildes_q(const QString& texto) {
     resultado.reserve(descompuesto.size());
     for (const char32_t punto : descompuesto.toUcs4()) {
         if (QChar::combiningClass(punto) == 0) {
-            resultado += QString::fromUcs4(&punto, 1);
+            plataforma::puntos::anadir(resultado, punto);
         }
     }
     return resultado;
@@ -298,7 +299,7 @@ std::string caracter(const Valor& valor) {
         no_encaja("%c pide un carácter");
     }
     const auto punto = static_cast<char32_t>(*numero);
-    return QString::fromUcs4(&punto, 1).toStdString();
+    return plataforma::puntos::a_qstring(std::u32string_view(&punto, 1)).toStdString();
 }
 
 std::string repr(const Valor& valor) {

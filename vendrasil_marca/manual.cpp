@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "plataforma/puntos.h"
 #include "vendrasil_marca/toponimos.h"
 
 namespace vendrasil_marca::manual {
@@ -453,7 +454,7 @@ QString sin_tildes(const QString& palabra) {
             base.push_back(static_cast<char32_t>(c));
         }
     }
-    return QString::fromUcs4(base.data(), static_cast<qsizetype>(base.size())).toLower();
+    return plataforma::puntos::a_qstring(base).toLower();
 }
 
 namespace detalle {

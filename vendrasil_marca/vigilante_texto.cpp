@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "plataforma/puntos.h"
 #include "plataforma/utf8.h"
 #include "vendrasil_marca/manual.h"
 #include "vendrasil_marca/vigilante.h"
@@ -372,14 +373,7 @@ QString contexto_en(QStringView linea, qsizetype ini, qsizetype fin, qsizetype a
             resultado += u' ';
             en_hueco = false;
         }
-        // One by one: the engine's UTF-32 reading would take a U+FEFF for a byte-order mark and
-        // drop it.
-        if (QChar::requiresSurrogates(c)) {
-            resultado += QChar(QChar::highSurrogate(c));
-            resultado += QChar(QChar::lowSurrogate(c));
-        } else {
-            resultado += QChar(static_cast<char16_t>(c));
-        }
+        plataforma::puntos::anadir(resultado, c);
     }
     return resultado;
 }

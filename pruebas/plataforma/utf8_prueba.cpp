@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plataforma/descriptor.h"
+#include "plataforma/puntos.h"
 #include "plataforma/utf8.h"
 
 namespace {
@@ -77,6 +78,14 @@ TEST(Utf8, PlegarIgualaLasMayusculasYMinusculasLasBaja) {
     EXPECT_EQ(utf8::plegar("ÉΣΑΣ"), utf8::plegar("éσας"));
     EXPECT_EQ(utf8::minusculas("ÉSTRASSE.EXE"), "éstrasse.exe");
     EXPECT_EQ(utf8::minusculas("Straße"), "straße");
+}
+
+TEST(Puntos, CadaPuntoSeConservaTambienUnFeffAlPrincipio) {
+    EXPECT_EQ(plataforma::puntos::a_qstring(U"\uFEFFa\uFEFF\U0001F600"),
+              QStringLiteral("\uFEFFa\uFEFF\U0001F600"));
+    QString texto;
+    plataforma::puntos::anadir(texto, U'\uFEFF');
+    EXPECT_EQ(texto.size(), 1);
 }
 
 TEST(Descriptor, LeeHastaElFinalYEscribeTodoONombraElFallo) {

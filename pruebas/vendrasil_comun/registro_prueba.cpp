@@ -137,6 +137,8 @@ TEST(FormatoDePlantillas, ComoPrintf) {
          "1.2 2.00 0.500000 1.234568e+04 0.0001"},
         {"%s %s %s %d", {2.5, 3.0, true, 3.9}, "2.5 3.0 true 3"},
         {"%c%c %% %r", {65LL, std::string("ñ"), std::string("x")}, "Añ % 'x'"},
+        // A zero-width no-break space is a character like any other, not a byte-order mark.
+        {"%c|", {0xFEFFLL}, "\uFEFF|"},
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(formatear(caso.plantilla, caso.valores), caso.esperado) << caso.plantilla;
