@@ -7,6 +7,8 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -371,7 +373,7 @@ class Lector {
     bool start_object(std::size_t /*elementos*/) { return abrir(Json::object()); }
     bool key(std::string& nombre) {
         restaurar(nombre);
-        if (!lectura_.admite_repetidos && abiertos_.back()->contains(nombre)) {
+        if (!lectura_.admite_repetidos && ya_esta(nombre)) {
             return rechazar("el nombre \"" + recorte(nombre) + "\" se repite en un objeto");
         }
         miembro_ = std::move(nombre);
@@ -406,6 +408,16 @@ class Lector {
     }
 
   private:
+    static constexpr bool ORDENADO = std::is_same_v<Json, nlohmann::ordered_json>;
+
+    [[nodiscard]] bool ya_esta(const std::string& nombre) const {
+        if constexpr (ORDENADO) {
+            return nombres_.back().contains(nombre);
+        } else {
+            return abiertos_.back()->contains(nombre);
+        }
+    }
+
     // The value set aside in place of the number being read now, if it was one.
     std::optional<Json> apartado() {
         const auto it = apartados_.find(numeros_++);
@@ -436,9 +448,28 @@ class Lector {
             actual.push_back(std::move(valor));
             return &actual.back();
         }
-        Json& miembro = actual[miembro_];
-        miembro = std::move(valor);
-        return &miembro;
+        if constexpr (ORDENADO) {
+            return colocar_en_orden(actual, std::move(valor));
+        } else {
+            Json& miembro = actual[miembro_];
+            miembro = std::move(valor);
+            return &miembro;
+        }
+    }
+
+    // Names are found through an index of their own: the ordered object looks each name up one
+    // member at a time, which made an object of many members cost quadratic time.
+    Json* colocar_en_orden(Json& objeto, Json valor) {
+        auto& miembros = static_cast<typename Json::object_t::Container&>(
+            objeto.template get_ref<typename Json::object_t&>());
+        auto& posiciones = nombres_.back();
+        if (const auto visto = posiciones.find(miembro_); visto != posiciones.end()) {
+            miembros[visto->second].second = std::move(valor);
+            return &miembros[visto->second].second;
+        }
+        posiciones.emplace(miembro_, miembros.size());
+        miembros.emplace_back(std::move(miembro_), std::move(valor));
+        return &miembros.back().second;
     }
 
     bool poner(Json valor) { return colocar(std::move(valor)) != nullptr; }
@@ -449,11 +480,13 @@ class Lector {
                             " niveles de listas y objetos");
         }
         abiertos_.push_back(colocar(std::move(vacio)));
+        nombres_.emplace_back();
         return true;
     }
 
     bool cerrar() {
         abiertos_.pop_back();
+        nombres_.pop_back();
         return true;
     }
 
@@ -470,6 +503,8 @@ class Lector {
     std::size_t cadenas_ = 0;
     Json raiz_;
     std::vector<Json*> abiertos_;
+    // For each open container, where each of its names already stands among its members.
+    std::vector<std::unordered_map<std::string, std::size_t>> nombres_;
     std::string miembro_;
     std::string motivo_ = "no se pudo leer";
     std::exception_ptr causa_;

@@ -66,6 +66,26 @@ TEST(LeerJsonEstricto, LoQueAdmiteCadaLecturaMasAllaDelJsonEstricto) {
     EXPECT_EQ(ordenado.begin().key(), "z");
 }
 
+// A maker's declaration of many members is read in order, each repeated name keeping its first
+// place and its last value; a reading that looked every name up one member at a time would never
+// finish this one.
+TEST(LeerJsonEstricto, UnObjetoDeMuchosMiembrosSeLeeEnOrden) {
+    constexpr int MIEMBROS = 200'000;
+    std::string texto = R"({"repetido": 0)";
+    for (int i = 0; i < MIEMBROS; ++i) {
+        texto += ", \"m" + std::to_string(i) + "\": " + std::to_string(i);
+    }
+    texto += R"(, "repetido": 1})";
+    const auto leido = plataforma::leer_json_ordenado(texto, LecturaJson{.admite_repetidos = true});
+    ASSERT_EQ(leido.size(), MIEMBROS + 1U);
+    EXPECT_EQ(leido.begin().key(), "repetido");
+    EXPECT_EQ(leido["repetido"], 1);
+    const auto& miembros = leido.get_ref<const nlohmann::ordered_json::object_t&>();
+    EXPECT_EQ(miembros.back().first, "m" + std::to_string(MIEMBROS - 1));
+    EXPECT_EQ(rechazo(R"({"a": 1, "b": 2, "a": 3})"), "el nombre \"a\" se repite en un objeto");
+    EXPECT_THROW((void)plataforma::leer_json_ordenado(R"({"a": 1, "b": 2, "a": 3})"), NoEsJson);
+}
+
 TEST(LeerJsonEstricto, NumerosMasAllaDelDobleYEnterosExactos) {
     const std::string treinta = "123456789012345678901234567890";
     const auto leido = plataforma::leer_json("[1e400, -1e400, " + treinta + "]");
