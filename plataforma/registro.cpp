@@ -521,7 +521,16 @@ Valor Valor::qword(std::uint64_t numero) {
     return {Tipo::qword, {}, numero};
 }
 
-RegistroEnArchivos::RegistroEnArchivos(fs::path carpeta) : carpeta_(std::move(carpeta)) {}
+RegistroEnArchivos::RegistroEnArchivos(fs::path carpeta) : carpeta_(std::move(carpeta)) {
+    for (const Raiz raiz : {Raiz::usuario_actual, Raiz::maquina_local}) {
+        try {
+            std::string que;
+            crear_clave(raiz, CLAVE_DE_DESINSTALACION, que);
+        } catch (const std::system_error&) {
+            // Reading then reports the folder's own failure, which is what the user must see.
+        }
+    }
+}
 
 std::unique_ptr<Clave> RegistroEnArchivos::abrir(Raiz raiz, std::string_view ruta) const {
     const std::string colmena(nombre_de_raiz(raiz));
@@ -529,10 +538,9 @@ std::unique_ptr<Clave> RegistroEnArchivos::abrir(Raiz raiz, std::string_view rut
     return ClaveEnArchivos(std::move(base), colmena).abrir(ruta);
 }
 
-void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
-                                       const std::vector<std::pair<std::string, Valor>>& valores) {
+fs::path RegistroEnArchivos::crear_clave(Raiz raiz, std::string_view ruta, std::string& que) {
     fs::path carpeta = carpeta_ / std::string(nombre_de_raiz(raiz));
-    std::string que(nombre_de_raiz(raiz));
+    que = nombre_de_raiz(raiz);
     const auto nombres = detalle::partes(ruta);
     if (nombres.empty()) {
         detalle::fallar(PARAMETRO_INCORRECTO, que);
@@ -549,6 +557,13 @@ void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
         }
         carpeta = crear_subcarpeta(carpeta, nombre, que);
     }
+    return carpeta;
+}
+
+void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
+                                       const std::vector<std::pair<std::string, Valor>>& valores) {
+    std::string que;
+    const fs::path carpeta = crear_clave(raiz, ruta, que);
     json guardados = leer_valores(carpeta, que);
     for (const auto& [nombre, valor] : valores) {
         const std::string plegado = detalle::plegar(nombre);
