@@ -467,7 +467,10 @@ void encajar(QWidget* ventana, QSize deseado, QSize minimo) {
 Ventana::Ventana(const QString& modulo, const QString& version, const MedidasVentana& medidas)
     : QMainWindow(nullptr), centro_(new QWidget(this)), cuerpo_(new QVBoxLayout(centro_)) {
     setWindowTitle(manual::titulo_ventana(modulo, version));
-    if (manual::activo_disponible(manual::ICONO())) {
+    // The application's icon, when dressed with it, is the same file already read.
+    if (!QApplication::windowIcon().isNull()) {
+        setWindowIcon(QApplication::windowIcon());
+    } else if (manual::activo_disponible(manual::ICONO())) {
         setWindowIcon(icono_de_marca());
     }
     cuerpo_->setContentsMargins(0, 0, 0, 0);

@@ -67,7 +67,16 @@ bool Flujo::hasHeightForWidth() const {
 }
 
 int Flujo::heightForWidth(int ancho) const {
-    return repartir(QRect(0, 0, ancho, 0), false);
+    if (ancho != ancho_medido_) {
+        alto_medido_ = repartir(QRect(0, 0, ancho, 0), false);
+        ancho_medido_ = ancho;
+    }
+    return alto_medido_;
+}
+
+void Flujo::invalidate() {
+    ancho_medido_ = -1;
+    QLayout::invalidate();
 }
 
 QSize Flujo::minimumSize() const {

@@ -37,6 +37,7 @@ class Flujo : public QLayout {
     [[nodiscard]] QSize minimumSize() const override;
     [[nodiscard]] QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
+    void invalidate() override;
 
   private:
     struct Elemento {
@@ -49,6 +50,9 @@ class Flujo : public QLayout {
     int repartir(const QRect& area, bool colocar) const;
 
     QList<Elemento> elementos_;
+    // The last height asked for and its width: wrapped text is measured anew at every ask.
+    mutable int ancho_medido_ = -1;
+    mutable int alto_medido_ = 0;
 };
 
 }  // namespace vendrasil_ui::widgets
