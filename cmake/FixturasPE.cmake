@@ -22,7 +22,9 @@ find_program(VENDRASIL_LD_32 i686-w64-mingw32-ld REQUIRED)
 set(VENDRASIL_FIXTURAS_PE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/fixturas/pe)
 set(VENDRASIL_FIXTURAS_PE_OBJ ${CMAKE_BINARY_DIR}/fixturas_pe)
 file(MAKE_DIRECTORY ${VENDRASIL_FIXTURAS_PE} ${VENDRASIL_FIXTURAS_PE_OBJ})
-file(WRITE ${VENDRASIL_FIXTURAS_PE_OBJ}/inicio.s ".globl start\nstart:\n\tret\n")
+# Written only when its text changes, so that a configure again rebuilds none of the fixtures.
+file(CONFIGURE OUTPUT ${VENDRASIL_FIXTURAS_PE_OBJ}/inicio.s
+     CONTENT ".globl start\nstart:\n\tret\n" @ONLY)
 foreach(bits 32 64)
     add_custom_command(OUTPUT ${VENDRASIL_FIXTURAS_PE_OBJ}/inicio-${bits}.o
         COMMAND ${VENDRASIL_AS_${bits}} ${VENDRASIL_FIXTURAS_PE_OBJ}/inicio.s

@@ -3,6 +3,8 @@
 #include <libsecret/secret.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -57,35 +59,134 @@ using Tabla = std::unique_ptr<GHashTable, LiberarTabla>;
 using Valor = std::unique_ptr<SecretValue, LiberarValor>;
 using Items = std::unique_ptr<GList, LiberarItems>;
 
-// Cancels an operation once its time is up, unless the operation ended first.
-class Vigilante {
+// The time an operation may wait for the Secret Service, which does not run while the service is
+// prompting the user (to unlock the keyring): the limit is for a service that does not answer,
+// not for a person who has not answered yet. A prompt is never cancelled either, since the
+// keyring daemon does not survive a prompt dismissed from outside.
+class Espera {
   public:
-    Vigilante(GCancellable* cancelable, std::chrono::milliseconds plazo)
-        : hilo_([this, cancelable, plazo] {
-              std::unique_lock cerrojo(mutex_);
-              if (!terminado_.wait_for(cerrojo, plazo, [this] { return listo_; })) {
-                  g_cancellable_cancel(cancelable);
-              }
-          }) {}
-    ~Vigilante() {
+    Espera(GCancellable* cancelable, std::chrono::milliseconds plazo)
+        : plazo_(plazo), hilo_([this, cancelable] { vigilar(cancelable); }) {}
+    ~Espera() {
         {
             const std::scoped_lock cerrojo(mutex_);
             listo_ = true;
         }
-        terminado_.notify_all();
+        cambio_.notify_all();
         hilo_.join();
     }
-    Vigilante(const Vigilante&) = delete;
-    Vigilante& operator=(const Vigilante&) = delete;
-    Vigilante(Vigilante&&) = delete;
-    Vigilante& operator=(Vigilante&&) = delete;
+    Espera(const Espera&) = delete;
+    Espera& operator=(const Espera&) = delete;
+    Espera(Espera&&) = delete;
+    Espera& operator=(Espera&&) = delete;
+
+    void pidiendo(bool ahora) {
+        {
+            const std::scoped_lock cerrojo(mutex_);
+            pidiendo_ = ahora;
+            desde_ = std::chrono::steady_clock::now();
+        }
+        cambio_.notify_all();
+    }
+
+    // The operation of this thread, for the prompt hooks, which run on the thread that waits.
+    static Espera*& en_curso() {
+        thread_local Espera* espera = nullptr;
+        return espera;
+    }
 
   private:
+    void vigilar(GCancellable* cancelable) {
+        std::unique_lock cerrojo(mutex_);
+        while (!listo_) {
+            if (pidiendo_) {
+                cambio_.wait(cerrojo, [this] { return listo_ || !pidiendo_; });
+            } else if (!cambio_.wait_until(cerrojo, desde_ + plazo_,
+                                           [this] { return listo_ || pidiendo_; })) {
+                g_cancellable_cancel(cancelable);
+                return;
+            }
+        }
+    }
+
+    std::chrono::milliseconds plazo_;
     std::mutex mutex_;
-    std::condition_variable terminado_;
+    std::condition_variable cambio_;
     bool listo_ = false;
+    bool pidiendo_ = false;
+    std::chrono::steady_clock::time_point desde_ = std::chrono::steady_clock::now();
     std::thread hilo_;
 };
+
+// Marks the operation of this thread as in (or out of) a prompt while it lives.
+class EnPregunta {
+  public:
+    EnPregunta() { marcar(true); }
+    ~EnPregunta() { marcar(false); }
+    EnPregunta(const EnPregunta&) = delete;
+    EnPregunta& operator=(const EnPregunta&) = delete;
+    EnPregunta(EnPregunta&&) = delete;
+    EnPregunta& operator=(EnPregunta&&) = delete;
+
+  private:
+    static void marcar(bool ahora) {
+        if (Espera* espera = Espera::en_curso()) {
+            espera->pidiendo(ahora);
+        }
+    }
+};
+
+// The library's own prompt handling, kept when the service type below replaces it.
+struct Preguntas {
+    decltype(SecretServiceClass::prompt_sync) sincrona = nullptr;
+    decltype(SecretServiceClass::prompt_async) asincrona = nullptr;
+};
+
+Preguntas& de_la_biblioteca() {
+    static Preguntas preguntas;
+    return preguntas;
+}
+
+// A prompt that the library runs and waits for: never cancelled, and out of the time limit.
+GVariant* preguntar_y_esperar(SecretService* servicio, SecretPrompt* pregunta,
+                              GCancellable* /*cancelable*/, const GVariantType* tipo,
+                              GError** error) {
+    const EnPregunta marca;
+    return de_la_biblioteca().sincrona(servicio, pregunta, nullptr, tipo, error);
+}
+
+struct Respuesta {
+    GAsyncReadyCallback llamar;
+    gpointer datos;
+    std::unique_ptr<EnPregunta> marca;
+};
+
+void al_responder(GObject* fuente, GAsyncResult* resultado, gpointer datos) {
+    std::unique_ptr<Respuesta> respuesta(static_cast<Respuesta*>(datos));
+    respuesta->marca.reset();
+    respuesta->llamar(fuente, resultado, respuesta->datos);
+}
+
+void preguntar(SecretService* servicio, SecretPrompt* pregunta, const GVariantType* tipo,
+               GCancellable* /*cancelable*/, GAsyncReadyCallback llamar, gpointer datos) {
+    auto* respuesta = new Respuesta{llamar, datos, std::make_unique<EnPregunta>()};
+    de_la_biblioteca().asincrona(servicio, pregunta, tipo, nullptr, &al_responder, respuesta);
+}
+
+// The Secret Service with the prompt handling above.
+GType servicio_paciente() {
+    static const GType tipo = g_type_register_static_simple(
+        SECRET_TYPE_SERVICE, "VendrasilServicioPaciente", sizeof(SecretServiceClass),
+        [](gpointer clase, gpointer /*datos*/) {
+            auto* propia = static_cast<SecretServiceClass*>(clase);
+            de_la_biblioteca() = {.sincrona = propia->prompt_sync,
+                                  .asincrona = propia->prompt_async};
+            propia->prompt_sync = &preguntar_y_esperar;
+            propia->prompt_async = &preguntar;
+        },
+        sizeof(SecretService), nullptr, static_cast<GTypeFlags>(0));
+    return tipo;
+}
 
 // A text handed to D-Bus must be UTF-8, or the library refuses it with a critical warning.
 std::string utf8_o_fallar(std::string_view texto, const char* que) {
@@ -125,20 +226,26 @@ class AlmacenSecretService final : public Almacen {
         const Cancelable cancelable(g_cancellable_new());
         GError* crudo = nullptr;
         auto resultado = [&] {
-            const Vigilante vigilante(cancelable.get(), plazo_);
-            return operacion(cancelable.get(), &crudo);
+            Espera espera(cancelable.get(), plazo_);
+            Espera* const anterior = std::exchange(Espera::en_curso(), &espera);
+            auto valor = operacion(cancelable.get(), &crudo);
+            Espera::en_curso() = anterior;
+            return valor;
         }();
         if (crudo != nullptr) {
             const std::unique_ptr<GError, LiberarError> error(crudo);
-            fallar(*error);
+            fallar(*error, g_cancellable_is_cancelled(cancelable.get()) != FALSE);
         }
         return resultado;
     }
 
-    [[noreturn]] void fallar(const GError& error) {
-        if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
+    [[noreturn]] void fallar(const GError& error, bool sin_respuesta) {
+        if (sin_respuesta) {
             rendido_ = true;
             throw ErrorWindows(TIEMPO_AGOTADO, "el almacén de credenciales no respondió a tiempo");
+        }
+        if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
+            throw ErrorWindows(CANCELADA, "no se abrió el almacén de credenciales");
         }
         const bool sin_servicio =
             error.domain == G_DBUS_ERROR || error.domain == G_IO_ERROR ||
@@ -179,10 +286,11 @@ class AlmacenSecretService final : public Almacen {
         const Valor valor(secret_value_new(credencial.blob.data(),
                                            static_cast<gssize>(credencial.blob.size()),
                                            "application/octet-stream"));
+        SecretService* const de_servicio = servicio();
         con_plazo([&](GCancellable* cancelable, GError** error) {
-            return secret_password_storev_binary_sync(esquema(), tabla.get(),
-                                                      SECRET_COLLECTION_DEFAULT, clave.c_str(),
-                                                      valor.get(), cancelable, error);
+            return secret_service_store_sync(de_servicio, esquema(), tabla.get(),
+                                             SECRET_COLLECTION_DEFAULT, clave.c_str(), valor.get(),
+                                             cancelable, error);
         });
         const Items items(buscar(clave, SECRET_SEARCH_NONE));
         for (GList* nodo = items.get(); nodo != nullptr; nodo = nodo->next) {
@@ -198,17 +306,20 @@ class AlmacenSecretService final : public Almacen {
     bool borrar(std::string_view objetivo) override {
         const std::string clave = utf8_o_fallar(objetivo, "un destino");
         const Tabla tabla = atributos({{OBJETIVO, &clave}});
+        SecretService* const de_servicio = servicio();
         return con_plazo([&](GCancellable* cancelable, GError** error) {
-                   return secret_password_clearv_sync(esquema(), tabla.get(), cancelable, error);
+                   return secret_service_clear_sync(de_servicio, esquema(), tabla.get(), cancelable,
+                                                    error);
                }) != FALSE;
     }
 
   private:
     GList* buscar(const std::string& clave, SecretSearchFlags carga) {
         const Tabla tabla = atributos({{OBJETIVO, &clave}});
+        SecretService* const de_servicio = servicio();
         return con_plazo([&](GCancellable* cancelable, GError** error) {
             return secret_service_search_sync(
-                nullptr, esquema(), tabla.get(),
+                de_servicio, esquema(), tabla.get(),
                 static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | carga), cancelable, error);
         });
     }
@@ -226,8 +337,23 @@ class AlmacenSecretService final : public Almacen {
         return elegido;
     }
 
+    // The service, opened by the first operation; every later one, on any thread, uses it.
+    SecretService* servicio() {
+        const std::scoped_lock cerrojo(abriendo_);
+        if (!servicio_) {
+            servicio_.reset(con_plazo([](GCancellable* cancelable, GError** error) {
+                return secret_service_open_sync(servicio_paciente(), nullptr, SECRET_SERVICE_NONE,
+                                                cancelable, error);
+            }));
+        }
+        return servicio_.get();
+    }
+
     std::chrono::milliseconds plazo_;
-    bool rendido_ = false;
+    // Operations run on the dialog's workers and on the interface thread at once.
+    std::atomic<bool> rendido_ = false;
+    std::mutex abriendo_;
+    std::unique_ptr<SecretService, LiberarObjeto> servicio_;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace plataforma::credenciales {
 // Windows codes of the store's failures.
 inline constexpr int NO_ENCONTRADA = 1168;      // ERROR_NOT_FOUND
 inline constexpr int SIN_ALMACEN = 1312;        // ERROR_NO_SUCH_LOGON_SESSION
+inline constexpr int CANCELADA = 1223;          // ERROR_CANCELLED
 inline constexpr int TIEMPO_AGOTADO = 1460;     // ERROR_TIMEOUT
 inline constexpr int FALLO_DEL_ALMACEN = 1610;  // ERROR_BAD_CONFIGURATION
 
@@ -56,7 +57,10 @@ class Almacen {
 struct OpcionesDelSistema {
     // How long one operation may wait for the Secret Service. A store whose operation ran out of
     // time fails every later operation at once, so a silent keyring costs the caller this long
-    // once, not once per call.
+    // once, not once per call. The time the service spends prompting the user (to unlock a
+    // locked keyring) does not count, and such a prompt is never cancelled: an operation that
+    // may prompt belongs on a worker thread, and ends when the user answers. A prompt the user
+    // dismissed fails the operation with CANCELADA.
     std::chrono::milliseconds plazo{1500};
 };
 

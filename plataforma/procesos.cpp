@@ -148,18 +148,21 @@ class Preparada {
     std::vector<char*> punteros_entorno_;
 };
 
+ssize_t escribir_sin_sigpipe(int fd, std::string_view bytes);
+
 [[noreturn]] void fallar_inicio(int error, const Preparada& preparada) {
     fallar_sistema(error, "No se pudo iniciar «" + preparada.nombre() + "»");
 }
 
-// A started child process leader. Until it has been waited for, letting go of it ends its whole
-// group and reaps it, so no error path leaves a process running or a zombie behind.
+// A started child process and the group it runs in (its own, unless a watcher leads it). Until
+// it has been waited for, letting go of it ends its whole group and reaps it, so no error path
+// leaves a process running or a zombie behind.
 class Hijo {
   public:
-    explicit Hijo(pid_t pid) : pid_(pid) {}
+    Hijo(pid_t pid, pid_t grupo) : pid_(pid), grupo_(grupo) {}
     ~Hijo() {
         if (pid_ > 0) {
-            ::kill(-pid_, SIGKILL);
+            ::kill(-grupo_, SIGKILL);
             int estado = 0;
             while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
             }
@@ -169,6 +172,7 @@ class Hijo {
     Hijo& operator=(const Hijo&) = delete;
 
     [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] pid_t grupo() const { return grupo_; }
 
     int esperar() {
         int estado = 0;
@@ -187,6 +191,173 @@ class Hijo {
 
   private:
     pid_t pid_;
+    pid_t grupo_;
+};
+
+// Runs in the watcher, after fork: only async-signal-safe calls. Whether a process other than
+// this one is left in this one's group; ends each it finds. A process that has ended and waits
+// to be reaped counts as gone.
+bool quedan_en_el_grupo() {
+    const pid_t propio = ::getpid();
+    const int carpeta = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (carpeta < 0) {
+        return false;
+    }
+    bool quedan = false;
+    alignas(8) std::array<char, 8192> entradas{};
+    for (;;) {
+        const long leidos = ::syscall(SYS_getdents64, carpeta, entradas.data(), entradas.size());
+        if (leidos <= 0) {
+            break;
+        }
+        for (long i = 0; i < leidos;) {
+            const auto* entrada = reinterpret_cast<const char*>(entradas.data() + i);
+            unsigned short largo = 0;
+            std::memcpy(&largo, entrada + 16, sizeof largo);  // d_reclen
+            const char* nombre = entrada + 19;                // d_name
+            i += largo;
+            pid_t pid = 0;
+            for (const char* c = nombre; *c != '\0'; ++c) {
+                pid = *c >= '0' && *c <= '9' ? pid * 10 + (*c - '0') : -1;
+                if (pid < 0) {
+                    break;
+                }
+            }
+            if (pid <= 0 || pid == propio) {
+                continue;
+            }
+            // "/proc/", the id (at most 10 digits) and "/stat".
+            std::array<char, 32> ruta{};
+            std::array<char, 512> estado{};
+            const std::size_t cifras = std::min<std::size_t>(std::strlen(nombre), 10);
+            std::memcpy(ruta.data(), "/proc/", 6);
+            std::memcpy(ruta.data() + 6, nombre, cifras);
+            std::memcpy(ruta.data() + 6 + cifras, "/stat", 6);
+            const int archivo = ::open(ruta.data(), O_RDONLY | O_CLOEXEC);
+            if (archivo < 0) {
+                continue;
+            }
+            const ssize_t bytes = ::read(archivo, estado.data(), estado.size() - 1);
+            ::close(archivo);
+            if (bytes <= 0) {
+                continue;
+            }
+            // "pid (name) state ppid pgrp ...": the name may hold anything, so read after its
+            // last parenthesis.
+            const char* cierre = nullptr;
+            for (const char* c = estado.data(); c < estado.data() + bytes; ++c) {
+                cierre = *c == ')' ? c : cierre;
+            }
+            if (cierre == nullptr || cierre + 2 >= estado.data() + bytes) {
+                continue;
+            }
+            const char situacion = cierre[2];
+            const char* campo = cierre + 3;
+            for (int saltos = 0; saltos < 2 && campo < estado.data() + bytes; ++campo) {
+                saltos += *campo == ' ' ? 1 : 0;
+            }
+            pid_t grupo = 0;
+            for (; campo < estado.data() + bytes && *campo >= '0' && *campo <= '9'; ++campo) {
+                grupo = grupo * 10 + (*campo - '0');
+            }
+            if (grupo == propio && situacion != 'Z' && situacion != 'X') {
+                ::kill(pid, SIGKILL);
+                quedan = true;
+            }
+        }
+    }
+    ::close(carpeta);
+    return quedan;
+}
+
+// Runs in the watcher, after fork: only async-signal-safe calls. Leads a group of its own, keeps
+// only `aviso` and `retener` open, and waits: a byte means the caller ended as it should; the end
+// of the pipe without one, that it was killed, and then the group goes too.
+[[noreturn]] void vigilar(int aviso, int retener) {
+    ::setpgid(0, 0);
+    struct sigaction ignorar {};
+    ignorar.sa_handler = SIG_IGN;
+    // What reaches the group on its way to the program is not for the watcher.
+    for (const int senal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU,
+                            SIGUSR1, SIGUSR2, SIGALRM}) {
+        ::sigaction(senal, &ignorar, nullptr);
+    }
+    sigset_t ninguna;
+    sigemptyset(&ninguna);
+    ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
+    const int nulo = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3 && nulo >= 0; ++fd) {
+        ::dup2(nulo, fd);
+    }
+    std::array<int, 2> guardar{std::min(aviso, retener), std::max(aviso, retener)};
+    unsigned desde = 3;
+    for (const int fd : guardar) {
+        if (fd >= static_cast<int>(desde)) {
+            if (fd > static_cast<int>(desde)) {
+                ::close_range(desde, static_cast<unsigned>(fd) - 1, 0);
+            }
+            desde = static_cast<unsigned>(fd) + 1;
+        }
+    }
+    ::close_range(desde, ~0U, 0);
+    char byte = 0;
+    ssize_t leidos = 0;
+    do {
+        leidos = ::read(aviso, &byte, 1);
+    } while (leidos < 0 && errno == EINTR);
+    if (leidos == 1) {
+        ::_exit(0);
+    }
+    const timespec pausa{0, 10'000'000};
+    while (quedan_en_el_grupo()) {
+        ::nanosleep(&pausa, nullptr);
+    }
+    ::_exit(0);
+}
+
+// The watcher of a program tied to this process (OpcionesEjecucion::atado): its id is the group
+// the program joins. Let go of normally, it is told to end and reaped.
+class Vigia {
+  public:
+    explicit Vigia(int retener) {
+        std::array<int, 2> extremos{};
+        if (::pipe2(extremos.data(), O_CLOEXEC) != 0) {
+            fallar_sistema(errno, "No se pudo crear un tubo entre procesos");
+        }
+        Descriptor lectura(extremos[0]);
+        aviso_ = Descriptor(extremos[1]);
+        // Every signal waits until the watcher has set its own handling.
+        sigset_t todas;
+        sigfillset(&todas);
+        sigset_t anterior;
+        ::pthread_sigmask(SIG_BLOCK, &todas, &anterior);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            vigilar(lectura.fd(), retener);
+        }
+        const int error = errno;
+        ::pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+        if (pid_ < 0) {
+            fallar_sistema(error, "No se pudo iniciar el vigía del proceso");
+        }
+        // Both sides set the group, so that it exists before either goes on.
+        ::setpgid(pid_, pid_);
+    }
+    ~Vigia() {
+        escribir_sin_sigpipe(aviso_.fd(), "F");
+        aviso_.cerrar();
+        int estado = 0;
+        while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
+        }
+    }
+    Vigia(const Vigia&) = delete;
+    Vigia& operator=(const Vigia&) = delete;
+
+    [[nodiscard]] pid_t grupo() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    Descriptor aviso_;
 };
 
 class AccionesDeInicio {
@@ -397,7 +568,7 @@ class Vigilancia {
             if (listos > 0) {
                 atender(vigilados, recogidas, entrada, pendiente);
                 if (vigilados[4].revents != 0) {
-                    reenvio_.pasar(hijo_.pid());
+                    reenvio_.pasar(hijo_.grupo());
                 }
             }
             if (listos > 0 && vigilados[0].revents != 0) {
@@ -513,7 +684,11 @@ Terminado ejecutar(const std::vector<std::string>& orden, const OpcionesEjecucio
     const sigset_t por_omision = senales_a_restablecer();
     sigset_t ninguna;
     sigemptyset(&ninguna);
-    comprobar_accion(::posix_spawnattr_setpgroup(atributos.get(), 0));
+    std::optional<Vigia> vigia;
+    if (opciones.atado) {
+        vigia.emplace(opciones.retener);
+    }
+    comprobar_accion(::posix_spawnattr_setpgroup(atributos.get(), vigia ? vigia->grupo() : 0));
     comprobar_accion(::posix_spawnattr_setsigdefault(atributos.get(), &por_omision));
     comprobar_accion(::posix_spawnattr_setsigmask(atributos.get(), &ninguna));
     comprobar_accion(::posix_spawnattr_setflags(
@@ -526,7 +701,7 @@ Terminado ejecutar(const std::vector<std::string>& orden, const OpcionesEjecucio
     if (error != 0) {
         fallar_inicio(error, preparada);
     }
-    Hijo hijo(pid);
+    Hijo hijo(pid, vigia ? vigia->grupo() : pid);
     entrada.lectura.cerrar();
     salida.escritura.cerrar();
     errores.escritura.cerrar();

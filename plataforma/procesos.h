@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Starting programs. A program is always started from an argument vector, never through a
@@ -26,6 +27,15 @@ inline constexpr std::size_t TOPE_CAPTURA_BYTES = 1048576;
 
 // A full environment: name to value.
 using Entorno = std::map<std::string, std::string, std::less<>>;
+
+// The most bytes one variable may take in the environment a program is started with, "NAME=",
+// the value and the closing NUL together: with a longer one the start itself fails.
+inline constexpr std::size_t TOPE_VARIABLE_BYTES = 131072;
+
+// Whether the variable fits in a started program's environment.
+[[nodiscard]] constexpr bool cabe_en_el_entorno(std::string_view nombre, std::string_view valor) {
+    return nombre.size() + 1 + valor.size() + 1 <= TOPE_VARIABLE_BYTES;
+}
 
 // The program ran past its time limit; it and every process of its group were ended.
 class TiempoAgotado : public std::runtime_error {
@@ -59,6 +69,14 @@ struct OpcionesEjecucion {
     // the program's exit code. One this process ignores stays ignored. Only for a caller whose
     // other threads keep them blocked.
     std::vector<int> reenviar{};
+    // The program's whole group ends with this process, however this process ends (SIGKILL
+    // included): a small watcher started first leads the group, and once this process has gone
+    // it ends every other member and waits until none is left before it ends itself. A program
+    // that ends first leaves what it started alone, as without the watcher.
+    bool atado = false;
+    // With `atado`, a descriptor the watcher keeps open until the group is gone, so that what
+    // rests on it (a lock on a file) outlives whatever this process started.
+    int retener = -1;
 };
 
 struct Terminado {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "plataforma/entorno.h"
+#include "plataforma/error_windows.h"
 #include "plataforma/escritura_atomica.h"
 
 namespace plataforma::registro {
@@ -30,22 +31,7 @@ class CategoriaWindows final : public std::error_category {
   public:
     [[nodiscard]] const char* name() const noexcept override { return "windows"; }
     [[nodiscard]] std::string message(int codigo) const override {
-        switch (codigo) {
-            case NO_ENCONTRADO:
-                return "El sistema no puede encontrar el archivo especificado.";
-            case ACCESO_DENEGADO:
-                return "Acceso denegado.";
-            case DATOS_INVALIDOS:
-                return "Los datos no son válidos.";
-            case PARAMETRO_INCORRECTO:
-                return "El parámetro no es correcto.";
-            case NO_HAY_MAS:
-                return "No hay más datos disponibles.";
-            case REGISTRO_DANADO:
-                return "El Registro está dañado.";
-            default:
-                return "Error de Windows " + std::to_string(codigo) + ".";
-        }
+        return texto_de_windows(codigo);
     }
 };
 

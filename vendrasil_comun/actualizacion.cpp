@@ -1,16 +1,16 @@
 #include "vendrasil_comun/actualizacion.h"
 
-#include <cerrno>
-#include <fstream>
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <system_error>
 #include <utility>
 
-#include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
 #include "vendrasil/ajustes_compilacion.h"
+#include "vendrasil_comun/nombre_de_archivo.h"
 #include "vendrasil_comun/red.h"
 #include "vendrasil_comun/registro.h"
-#include "vendrasil_comun/resumen.h"
 #include "vendrasil_comun/sobre.h"
 #include "vendrasil_comun/utf8.h"
 
@@ -35,8 +35,29 @@ std::optional<std::string> cuerpo_acotado(red::Respuesta& respuesta) {
     return cuerpo;
 }
 
-red::Respuesta abrir_con(const detalle::Medios& medios, const std::string& url) {
-    return medios.abrir ? medios.abrir(url, medios.espera) : red::abrir(url, medios.espera);
+red::Respuesta abrir_con(const detalle::Medios& medios, const std::string& url,
+                         const red::Limites& limites) {
+    return medios.abrir ? medios.abrir(url, limites) : red::abrir(url, limites);
+}
+
+// The caller hears nothing of a failed transfer, but the log keeps why, with the client's own
+// words. A server that is not trusted is not an ordinary lack of network (someone may be in the
+// way), so that one is a warning.
+// The log hides whatever looks like a path up to the end of its line, so the address is named
+// without one and the reason after it stays readable.
+void anotar_fallo(std::string_view que, const std::string& url, const std::exception& error) {
+    std::string texto = https::con_causas(error);
+    constexpr std::string_view EN_LUGAR = "la dirección";
+    for (auto en = url.empty() ? std::string::npos : texto.find(url); en != std::string::npos;
+         en = texto.find(url, en + EN_LUGAR.size())) {
+        texto.replace(en, url.size(), EN_LUGAR);
+    }
+    if (red::es_fallo_tls(error)) {
+        registro::avisar(red::SECCION,
+                         "No se confía en el servidor de actualizaciones; se ignora. %s", texto);
+    } else {
+        registro::anotar(red::SECCION, "%s: %s", std::string(que), texto);
+    }
 }
 
 // The parsed manifest; none for anything that keeps it from being had: no connection, an error
@@ -45,11 +66,12 @@ std::optional<json> traer(const std::string& url, const detalle::Medios& medios)
     try {
         std::optional<std::string> cuerpo;
         {
-            auto respuesta = abrir_con(medios, url);
+            auto respuesta = abrir_con(medios, url, medios.manifiesto);
             cuerpo = cuerpo_acotado(respuesta);
         }
         return cuerpo ? detalle::documento(*cuerpo) : std::nullopt;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        anotar_fallo("No se pudo traer el manifiesto de actualizaciones", url, error);
         return std::nullopt;
     }
 }
@@ -92,65 +114,70 @@ std::string en_minusculas(std::string texto) {
     return texto;
 }
 
-// A part of a file name that could name another place: a folder separator, a character below
-// U+0020 (NUL included) or DEL, or a whole "." or "..".
-bool nombra_otro_lugar(std::string_view parte) {
-    for (const char c : parte) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20U || byte == 0x7FU) {
-            return true;
-        }
+// The signed size of an entry: a whole number of bytes, or 0 (none published) for anything else.
+std::int64_t tamano_de(const json& entrada) {
+    const auto tamano = entrada.find("tamano");
+    if (tamano == entrada.end()) {
+        return 0;
     }
-    return parte == "." || parte == "..";
+    if (tamano->is_number_unsigned()) {
+        const auto valor = tamano->get<std::uint64_t>();
+        return valor <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? static_cast<std::int64_t>(valor)
+                   : 0;
+    }
+    return tamano->is_number_integer() ? std::max<std::int64_t>(0, tamano->get<std::int64_t>()) : 0;
 }
 
-std::string sha256_del_archivo(const fs::path& ruta) {
-    std::ifstream archivo(ruta, std::ios::binary);
-    resumen::Resumen resumen;
-    std::string bloque(BLOQUE, '\0');
-    while (archivo.read(bloque.data(), static_cast<std::streamsize>(bloque.size())) ||
-           archivo.gcount() > 0) {
-        resumen.agregar(
-            std::string_view(bloque).substr(0, static_cast<std::size_t>(archivo.gcount())));
-    }
-    if (archivo.bad() || !archivo.eof()) {
-        throw std::system_error(errno, std::generic_category(), "no se pudo leer " + ruta.string());
-    }
-    return resumen.hexadecimal();
-}
-
-// The body into a file made for this download alone; the stream is opened first, so an
-// unreachable server leaves nothing behind.
-void bajar(const std::string& url, const fs::path& parcial, const detalle::Medios& medios) {
-    auto respuesta = abrir_con(medios, url);
-    auto archivo = plataforma::Archivo::para_crear(parcial);
-    for (auto pieza = respuesta.leer(BLOQUE); !pieza.empty(); pieza = respuesta.leer(BLOQUE)) {
-        archivo.anexar(pieza);
-    }
-    archivo.cerrar();
-}
-
-// Moves the verified download onto its final name, unless that name is held by anything but a
-// regular file (a link or a folder put there by someone else).
-bool colocar(const fs::path& parcial, const fs::path& final) {
-    const auto estado = fs::symlink_status(final);
-    if (fs::exists(estado) && !fs::is_regular_file(estado)) {
+// The product and version become file names; one that Windows cannot hold is refused, and said
+// in the log, before anything is made.
+bool nombres_validos(const Novedad& novedad) {
+    namespace nombre = nombre_de_archivo;
+    try {
+        nombre::exigir(novedad.producto, "La clave del producto");
+        nombre::exigir(novedad.version, "La versión");
+        nombre::exigir_largo(novedad.producto + "-" + novedad.version + "-instalador.exe");
+        return true;
+    } catch (const nombre::NoValido& error) {
+        registro::avisar(red::SECCION, "%s", std::string(error.what()));
         return false;
     }
-    fs::rename(parcial, final);
-    return true;
 }
 
-std::optional<fs::path> verificar_y_colocar(const Novedad& novedad, const fs::path& parcial,
-                                            const fs::path& final, const detalle::Medios& medios) {
-    bajar(novedad.url, parcial, medios);
-    if (sha256_del_archivo(parcial) != en_minusculas(novedad.sha256)) {
+// The installer into the partial file and, once its digest is the manifest's, onto its final
+// name; none otherwise, with no file left.
+std::optional<fs::path> bajar_y_colocar(const Novedad& novedad, const fs::path& parcial,
+                                        const fs::path& final, const detalle::Medios& medios) {
+    auto bajada = descarga::bajar(
+        [&] {
+            return std::make_unique<red::Respuesta>(
+                abrir_con(medios, novedad.url, medios.instalador));
+        },
+        parcial, descarga::tope(novedad.tamano));
+    if (bajada.sha256() != en_minusculas(novedad.sha256)) {
+        bajada.descartar();
         return std::nullopt;
     }
-    if (!colocar(parcial, final)) {
-        return std::nullopt;
+    return bajada.colocar(final) ? std::optional(final) : std::nullopt;
+}
+
+// The partial file, when a failure left it; a name too long to create was never made.
+void quitar_si_queda(const fs::path& parcial) {
+    std::error_code error;
+    fs::remove(parcial, error);
+    if (error && error != std::errc::filename_too_long) {
+        throw fs::filesystem_error("no se pudo borrar la descarga parcial", parcial, error);
     }
-    return final;
+}
+
+// The installer and its folder, when `descargar` made that folder for it.
+void quitar_instalador_propio(const fs::path& instalador) {
+    if (!descarga::es_carpeta_privada(instalador.parent_path(), PREFIJO_DE_CARPETA)) {
+        return;
+    }
+    std::error_code ignorado;
+    fs::remove(instalador, ignorado);
+    fs::remove(instalador.parent_path(), ignorado);
 }
 
 std::optional<std::string> version_de(const plataforma::registro::Clave& clave) {
@@ -213,11 +240,14 @@ std::string_view explicar_salida(int codigo) {
 }
 
 std::string_view instalar(const fs::path& instalador) {
+    std::string_view resultado = FALLO;
     try {
-        return explicar_salida(plataforma::ejecutar(orden_de_instalacion(instalador)).codigo);
+        resultado = explicar_salida(plataforma::ejecutar(orden_de_instalacion(instalador)).codigo);
     } catch (...) {
-        return FALLO;
+        resultado = FALLO;
     }
+    quitar_instalador_propio(instalador);
+    return resultado;
 }
 
 std::optional<std::string> version_instalada(std::string_view app_id) {
@@ -315,7 +345,8 @@ std::optional<Novedad> novedad_en(const json& aplicaciones, std::string_view pro
                        .version = texto_de(entrada.at("version")),
                        .url = texto_de(entrada.at("url")),
                        .sha256 = texto_de(entrada.at("sha256")),
-                       .notas = notas == entrada.end() ? "" : texto_de(*notas)};
+                       .notas = notas == entrada.end() ? "" : texto_de(*notas),
+                       .tamano = tamano_de(entrada)};
     }
     return std::nullopt;
 }
@@ -372,25 +403,30 @@ std::optional<Novedad> hay_novedad(std::string_view producto, std::string_view v
 
 std::optional<fs::path> descargar(const Novedad& novedad, const std::optional<fs::path>& carpeta,
                                   const Medios& medios) {
-    if (nombra_otro_lugar(novedad.producto) || nombra_otro_lugar(novedad.version)) {
+    if (!nombres_validos(novedad)) {
         return std::nullopt;
     }
-    const fs::path destino =
-        carpeta && !carpeta->empty() ? *carpeta : plataforma::carpeta_temporal();
+    const bool propia = !carpeta || carpeta->empty();
+    if (propia) {
+        descarga::barrer_abandonadas(PREFIJO_DE_CARPETA);
+    }
+    const fs::path destino = propia ? descarga::carpeta_privada(PREFIJO_DE_CARPETA) : *carpeta;
     fs::create_directories(destino);
     const fs::path parcial =
         destino / ("." + novedad.producto + "-" + novedad.version + ".parcial");
     const fs::path final = destino / (novedad.producto + "-" + novedad.version + "-instalador.exe");
-    // A partial file left by an earlier call, or a link put in its place, is not written through.
-    fs::remove(parcial);
     std::optional<fs::path> verificado;
     try {
-        verificado = verificar_y_colocar(novedad, parcial, final, medios);
-    } catch (const std::exception&) {
-        verificado.reset();
+        verificado = bajar_y_colocar(novedad, parcial, final, medios);
+    } catch (const std::exception& error) {
+        anotar_fallo("No se pudo descargar el instalador", novedad.url, error);
     }
     if (!verificado) {
-        fs::remove(parcial);
+        quitar_si_queda(parcial);
+        if (propia) {
+            std::error_code ignorado;
+            fs::remove(destino, ignorado);
+        }
     }
     return verificado;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 
 #include "plataforma/procesos.h"
 #include "plataforma/registro.h"
+#include "vendrasil_comun/descarga.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_comun/red.h"
 #include "vendrasil_comun/sobre.h"
@@ -31,6 +33,9 @@ inline constexpr int ESPERA = 8;
 // The largest manifest body that is read; a larger one is refused before it is parsed. The hub
 // reads the same document with the same bound.
 inline constexpr std::size_t TAMANO_MAXIMO = std::size_t{8} * 1024 * 1024;
+
+// The prefix of the kit's private download folders in the temporary folder.
+inline constexpr std::string_view PREFIJO_DE_CARPETA = "vendrasil-actualizacion";
 
 // Bytes of the installer copied to disk at a time.
 inline constexpr std::size_t BLOQUE = std::size_t{1024} * 1024;
@@ -59,6 +64,8 @@ struct Novedad {
     std::string url;
     std::string sha256;
     std::string notas{};
+    // The installer's size as the manifest signs it; 0 when none is published.
+    std::int64_t tamano = 0;
 
     friend bool operator==(const Novedad&, const Novedad&) = default;
 };
@@ -86,10 +93,15 @@ struct Opciones {
                                                  std::string_view version_actual,
                                                  const Opciones& opciones = {});
 
-// Downloads the installer of `novedad` into `carpeta` (the temporary folder when none or empty)
-// and returns the verified installer, PRODUCTO-VERSION-instalador.exe; none when the download or
-// the digest check failed, and then no file is left. Raises the system's error only when the
-// folder cannot be created or a partial file cannot be removed.
+// Downloads the installer of `novedad` into `carpeta` (when none or empty, a new private folder
+// "vendrasil-actualizacion-PID-…" of the temporary folder, after removing those that a process
+// no longer running left) and returns the verified installer, PRODUCTO-VERSION-instalador.exe;
+// none when the product or version cannot name a file on Windows, or the download or the digest
+// check failed, and then no file is left. The download stops once more bytes arrive than the
+// published `tamano` (or the fixed ceiling when none is published) and gives up on a server
+// slower than the minimum rate. Why a download failed goes to the log, as a warning when the
+// server is not trusted (a certificate that does not verify, a redirection to http). Raises the
+// system's error only when the folder cannot be created or a partial file cannot be removed.
 [[nodiscard]] std::optional<std::filesystem::path> descargar(
     const Novedad& novedad, const std::optional<std::filesystem::path>& carpeta = {});
 
@@ -101,7 +113,9 @@ struct Opciones {
 [[nodiscard]] std::string_view explicar_salida(int codigo);
 
 // Runs the installer visibly and waits, with no time limit, until it ends; its exit code
-// explained. FALLO when it cannot be started or waited for. Never raises.
+// explained. FALLO when it cannot be started or waited for. An installer that `descargar` put in
+// a private folder is removed with that folder once it has ended or failed to start. Never
+// raises.
 [[nodiscard]] std::string_view instalar(const std::filesystem::path& instalador);
 
 // The version that the product's installer wrote in the uninstall registry, the current user's
@@ -138,16 +152,17 @@ namespace detalle {
 // "_is1" appended; a name already ending in "_is1" unchanged.
 [[nodiscard]] std::string nombre_de_clave(std::string_view app_id);
 
-// Opens an address for the kit; called with the URL and the time-out in seconds.
-using Abrir = std::function<red::Respuesta(const std::string& url, double espera)>;
+// Opens an address for the kit; called with the URL and the limits of that transfer.
+using Abrir = std::function<red::Respuesta(const std::string& url, const red::Limites& limites)>;
 
 // What the kit trusts and how it reaches the network. The public operations use the maker's
-// key, the shipped roots and ESPERA; only tests, and the demonstration built with test
+// key, the shipped roots and the limits below; only tests, and the demonstration built with test
 // settings, pass others: they sign with a key pair of their own.
 struct Medios {
     std::string clave_publica_b64{sobre::CLAVE_PUBLICA_B64};
     Abrir abrir{};  // empty: red::abrir
-    double espera = ESPERA;
+    red::Limites manifiesto{descarga::limites_del_manifiesto(ESPERA)};
+    red::Limites instalador{descarga::limites_del_instalador(ESPERA)};
 };
 
 [[nodiscard]] std::optional<Novedad> consultar(std::string_view producto, const Opciones& opciones,

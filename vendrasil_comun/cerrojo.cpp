@@ -1,6 +1,7 @@
 #include "vendrasil_comun/cerrojo.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,10 @@ std::optional<Descriptor> intentar(const fs::path& ruta, std::string_view quien)
     // Other builds read the file as UTF-8 and remove one they cannot read as abandoned: a
     // description that is not UTF-8 goes in repaired, or the lock would not hold.
     escribir_todo(archivo, std::to_string(::getpid()) + "\n" + utf8::reparado(quien) + "\n", ruta);
+    // Held before the lock is seen: the lock counts as held while any process keeps this open.
+    if (::flock(archivo.fd(), LOCK_EX | LOCK_NB) != 0) {
+        fallar(errno, "no se pudo crear el cerrojo", ruta);
+    }
     if (::link(plantilla.c_str(), ruta.c_str()) != 0) {
         if (errno == EEXIST) {
             return std::nullopt;
@@ -169,8 +174,48 @@ std::optional<std::int64_t> entero(std::string_view texto) {
 
 enum class Juicio { retirado, ocupado };
 
-std::string nombre_del_titular(const fs::path& ruta, const Opciones& opciones) {
-    return detalle::quien(ruta, opciones.hora()).nombre;
+// Whether some process keeps the lock file open with its hold on it: the holder, or what it left
+// to outlive it (the watcher that ends a build's command when its wrapper is killed).
+bool retenido(const Descriptor& archivo) {
+    if (::flock(archivo.fd(), LOCK_SH | LOCK_NB) == 0) {
+        ::flock(archivo.fd(), LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+// What is in the lock's place when its holder cannot be read; none when it reads, or when the
+// entry has gone (then the holder's name is the empty text).
+std::optional<std::string> estorbo(const fs::path& ruta, const Opciones& opciones) {
+    if (detalle::quien(ruta, opciones.hora()).pid != 0) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const auto estado = fs::symlink_status(ruta, error);
+    if (error || !fs::exists(estado)) {
+        return std::nullopt;
+    }
+    return (fs::is_directory(estado) ? "en el lugar del cerrojo hay una carpeta"
+                                     : "el cerrojo no se puede leer") +
+           std::string(" y no se puede retirar: ") + ruta.string();
+}
+
+// The waiting note: who holds the lock, or what stands in its place.
+std::string nota_de_espera(const fs::path& ruta, const Opciones& opciones) {
+    if (const auto que = estorbo(ruta, opciones)) {
+        return "  esperando: " + *que;
+    }
+    return "  esperando: «" + detalle::quien(ruta, opciones.hora()).nombre + "» está compilando";
+}
+
+std::string mensaje_de_espera_agotada(const fs::path& ruta, const Opciones& opciones) {
+    const std::string minutos = std::to_string(opciones.espera_max / 60);
+    if (auto que = estorbo(ruta, opciones)) {
+        que->front() = que->front() == 'e' ? 'E' : que->front();
+        return *que + ". Se esperó más de " + minutos + " minutos a que se retirara.";
+    }
+    return "«" + detalle::quien(ruta, opciones.hora()).nombre + "» lleva compilando más de " +
+           minutos + " minutos. No se compila encima para no perder las dos.";
 }
 
 // Judges the existing lock and removes it when it is abandoned. A lock that cannot be removed
@@ -183,7 +228,7 @@ Juicio retirar_si_abandonado(const fs::path& ruta, const Opciones& opciones) {
     const Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     const detalle::Titular titular =
         archivo.abierto() ? detalle::quien(archivo.fd(), opciones.hora()) : detalle::Titular{};
-    if (!detalle::abandonado(titular, opciones.vivo)) {
+    if (!detalle::abandonado(titular, opciones.vivo, archivo.abierto() && retenido(archivo))) {
         return Juicio::ocupado;
     }
     opciones.avisar("  el cerrojo de " + ruta.filename().string() +
@@ -273,15 +318,11 @@ Tomado tomar(std::string_view quien, const Opciones& dadas) {
             continue;
         }
         if (!avisado) {
-            opciones.avisar("  esperando: «" + nombre_del_titular(ruta, opciones) +
-                            "» está compilando");
+            opciones.avisar(nota_de_espera(ruta, opciones));
             avisado = true;
         }
         if (opciones.reloj() > plazo) {
-            throw TimeoutError("«" + nombre_del_titular(ruta, opciones) +
-                               "» lleva compilando más de " +
-                               std::to_string(opciones.espera_max / 60) +
-                               " minutos. No se compila encima para no perder las dos.");
+            throw TimeoutError(mensaje_de_espera_agotada(ruta, opciones));
         }
         opciones.dormir(std::chrono::seconds(ESPERA));
     }
@@ -320,11 +361,12 @@ Titular quien(const fs::path& archivo, std::chrono::system_clock::time_point aho
     return abierto.abierto() ? quien(abierto.fd(), ahora) : Titular{};
 }
 
-bool abandonado(const Titular& titular, const std::function<bool(std::int64_t)>& vivo) {
+bool abandonado(const Titular& titular, const std::function<bool(std::int64_t)>& vivo,
+                bool retenido) {
     if (titular.pid == 0 || titular.horas > CADUCA_EN_HORAS) {
         return true;
     }
-    return !(vivo ? vivo(titular.pid) : plataforma::vivo_y_al_alcance(titular.pid));
+    return !retenido && !(vivo ? vivo(titular.pid) : plataforma::vivo_y_al_alcance(titular.pid));
 }
 
 }  // namespace detalle

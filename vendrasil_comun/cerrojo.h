@@ -65,6 +65,10 @@ class Tomado {
 
     // The lock file's path.
     [[nodiscard]] const std::filesystem::path& ruta() const { return ruta_; }
+    // The open lock file. The lock counts as held while any process keeps it open, so a process
+    // that must hold the lock after this one has gone (the watcher of a build's command) keeps a
+    // copy.
+    [[nodiscard]] int descriptor() const { return archivo_.fd(); }
 
   private:
     friend Tomado tomar(std::string_view quien, const Opciones& opciones);
@@ -98,9 +102,10 @@ struct Titular {
 // The same, read from a lock file already open.
 [[nodiscard]] Titular quien(int descriptor, std::chrono::system_clock::time_point ahora);
 
-// Whether a lock with this holder may be removed: unreadable, expired, or its process gone.
-[[nodiscard]] bool abandonado(const Titular& titular,
-                              const std::function<bool(std::int64_t)>& vivo);
+// Whether a lock with this holder may be removed: unreadable, expired, or its process gone while no
+// process keeps its file open (`retenido`).
+[[nodiscard]] bool abandonado(const Titular& titular, const std::function<bool(std::int64_t)>& vivo,
+                              bool retenido = false);
 
 }  // namespace detalle
 

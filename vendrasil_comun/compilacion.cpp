@@ -60,9 +60,9 @@ bool excluida(const std::string& nombre) {
     return std::find(EXCLUIDAS.begin(), EXCLUIDAS.end(), nombre) != EXCLUIDAS.end();
 }
 
-bool es_paquete(const fs::path& carpeta) {
+bool es_carpeta(const fs::path& carpeta) {
     std::error_code error;
-    return fs::is_directory(carpeta, error) && fs::is_regular_file(carpeta / DECLARACION, error);
+    return fs::is_directory(carpeta, error);
 }
 
 bool tiene_git(const fs::path& carpeta) {
@@ -132,8 +132,10 @@ Foto fotografiar(const std::optional<fs::path>& raiz, const std::vector<std::str
     const fs::path portafolio = raiz_del_portafolio(raiz);
     Foto fotos;
     for (const std::string& paquete : paquetes) {
+        // A listed package is fingerprinted whatever it holds: one caught without its project
+        // file (half-way through a checkout, say) would otherwise let its changes through.
         const fs::path carpeta = portafolio / paquete;
-        if (!es_paquete(carpeta)) {
+        if (!es_carpeta(carpeta)) {
             continue;
         }
         Estado estado;
@@ -225,17 +227,28 @@ std::optional<std::unordered_set<std::string>> consumidos_en(std::string_view by
     QXmlStreamReader lector(
         QString::fromUtf8(cuerpo.data(), static_cast<qsizetype>(cuerpo.size())));
     std::unordered_set<std::string> consumidos;
+    // A report is understood when it lists its modules the way the compiler writes them: at
+    // least one element `module` and none in a namespace. Any other shape would read as a report
+    // that lists nothing and let every change through; not understood, it makes the comparison
+    // coarse instead.
+    bool con_modulos = false;
+    bool en_otro_espacio = false;
     while (!lector.atEnd()) {
         if (lector.readNext() != QXmlStreamReader::StartElement ||
-            lector.name() != QLatin1String("module") || !lector.namespaceUri().isEmpty()) {
+            lector.name() != QLatin1String("module")) {
             continue;
         }
+        if (!lector.namespaceUri().isEmpty()) {
+            en_otro_espacio = true;
+            continue;
+        }
+        con_modulos = true;
         const std::string valor = lector.attributes().value("source_path").toString().toStdString();
         if (!valor.empty() && valor.find("${") == std::string::npos) {
             consumidos.insert(detalle::normal(valor));
         }
     }
-    if (lector.hasError()) {
+    if (lector.hasError() || !con_modulos || en_otro_espacio) {
         return std::nullopt;
     }
     return consumidos;

@@ -31,9 +31,6 @@ inline constexpr std::array<std::string_view, 10> EXCLUIDAS{
 // File-name endings that mark a source file, compared case-sensitively.
 inline constexpr std::array<std::string_view, 3> SUFIJOS{".cpp", ".h", ".hpp"};
 
-// A package folder counts as a package only when it holds this file.
-inline constexpr std::string_view DECLARACION = "CMakeLists.txt";
-
 // The commit text of a package without a repository (or whose HEAD git could not tell).
 inline constexpr std::string_view SIN_GIT = "sin-git";
 
@@ -80,7 +77,8 @@ class CambioDuranteLaCompilacion : public Error {
 [[nodiscard]] std::string describir(const Foto& fotos);
 
 // The normalised paths of the files the compiler's XML report lists (the attribute
-// `source_path` of every element `module`), or none when the report cannot be read.
+// `source_path` of every element `module`), or none when the report cannot be read or is not
+// understood (no element `module`, or one in a namespace).
 [[nodiscard]] std::optional<std::unordered_set<std::string>> consumidos_segun(
     const std::filesystem::path& informe);
 
@@ -93,7 +91,8 @@ class CambioDuranteLaCompilacion : public Error {
 
 namespace detalle {
 
-// The consumed set of a report's bytes, or none when they are not well-formed UTF-8 XML.
+// The consumed set of a report's bytes, or none when they are not well-formed UTF-8 XML listing
+// its modules as the compiler does.
 [[nodiscard]] std::optional<std::unordered_set<std::string>> consumidos_en(std::string_view bytes);
 
 // The output of one git command run on the folder, with the white space at both ends removed;

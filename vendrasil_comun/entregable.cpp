@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "plataforma/archivo_de_lectura.h"
+#include "plataforma/registro.h"
 #include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::entregable {
@@ -29,6 +30,18 @@ std::vector<std::string> componentes_en_minusculas(const std::filesystem::path& 
         componentes.push_back(en_minusculas(componente));
     }
     return componentes;
+}
+
+// A Windows code alone ("…: 193") tells the reader nothing: the code's text goes with it.
+std::string con_su_texto(const std::system_error& error) {
+    std::string texto = error.what();
+    if (error.code().category() == plataforma::registro::categoria_windows()) {
+        const std::string significado = error.code().message();
+        if (texto.find(significado) == std::string::npos) {
+            texto += " «" + significado + "»";
+        }
+    }
+    return texto;
 }
 
 std::size_t bytes_de(const icono::Imagen& imagen) {
@@ -120,7 +133,7 @@ std::pair<bool, std::string> lleva_el_icono_de_la_marca(
     try {
         dentro = icono::imagenes(ejecutable);
     } catch (const std::system_error& error) {
-        return {false, std::string("no se pudo leer su recurso de icono (") + error.what() + ")"};
+        return {false, "no se pudo leer su recurso de icono (" + con_su_texto(error) + ")"};
     }
     if (dentro.empty()) {
         return {false,

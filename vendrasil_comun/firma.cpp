@@ -76,20 +76,18 @@ class CopiaFirmada {
     std::filesystem::path ruta_;
 };
 
-// The caller's environment without the password: the tool reads it from its standard input,
-// and an environment is readable by others (/proc/PID/environ) as long as the tool runs.
-plataforma::Entorno entorno_sin_clave() {
-    auto entorno = plataforma::entorno_actual();
-    entorno.erase(std::string(VARIABLE_CLAVE));
-    return entorno;
-}
-
 std::u32string puntos_de_codigo(const QString& texto) {
     const QList<uint> puntos = texto.toUcs4();
     return {puntos.begin(), puntos.end()};
 }
 
 }  // namespace
+
+plataforma::Entorno entorno_sin_clave() {
+    auto entorno = plataforma::entorno_actual();
+    entorno.erase(std::string(VARIABLE_CLAVE));
+    return entorno;
+}
 
 bool hay_certificado() {
     return !valor(VARIABLE_PFX).empty();

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/procesos.h"
+
 // Code signing of the maker's executables with the one certificate of the house, and the check
 // of a file's signature. The signing tool is osslsigncode (Authenticode with sha256 and an
 // RFC 3161 time stamp); the certificate's password reaches it through a pipe, never through its
@@ -29,6 +31,11 @@ struct Opciones {
     // What the check trusts; empty: the tool's own default (the system's root bundle).
     std::vector<std::string> confianza{};
 };
+
+// The caller's environment without the password, for every program started while signing:
+// the signing tool reads the password from its standard input, and an environment is readable
+// by others (/proc/PID/environ) as long as the program runs.
+[[nodiscard]] plataforma::Entorno entorno_sin_clave();
 
 // True when VENDRASIL_FIRMA_PFX is set and not empty.
 [[nodiscard]] bool hay_certificado();

@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -25,6 +27,9 @@ constexpr std::size_t PIEZA_DE_LECTURA = 262144;
 constexpr double ESPERA_TOPE_S = 1e6;
 // Longest single sleep between two checks of the stall clock.
 constexpr long ESPERA_MAXIMA_MS = 1000;
+// Most bytes of headers taken for one request, redirections included: far above any real answer,
+// so that a server cannot keep the client reading header lines for ever.
+constexpr std::size_t TOPE_DE_CABECERAS = std::size_t{256} * 1024;
 
 void iniciar_curl() {
     static const bool iniciado = [] {
@@ -77,7 +82,7 @@ bool solo_troceada(std::string_view codificaciones) {
     }
 }
 
-enum class Clase { tiempo, verificacion, tls, conexion };
+enum class Clase { tiempo, verificacion, tls, conexion, malformada };
 
 // A receive error inside the TLS layer names an OpenSSL routine; a TLS stream that just stops
 // without its closing record is a cut connection, not a damaged one.
@@ -104,7 +109,20 @@ Clase clase_de(CURLcode codigo, std::string_view detalle) {
             return Clase::tls;
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
-            return es_error_de_la_capa_tls(detalle) ? Clase::tls : Clase::conexion;
+            if (es_error_de_la_capa_tls(detalle)) {
+                return Clase::tls;
+            }
+            // A broken chunk of a chunked body is the server's fault, not the line's.
+            return detalle.find("chunk") != std::string_view::npos ? Clase::malformada
+                                                                   : Clase::conexion;
+        // The client's header buffer overflowing is reported as a lack of memory.
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_FILESIZE_EXCEEDED:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return Clase::malformada;
         default:
             return Clase::conexion;
     }
@@ -131,11 +149,43 @@ std::string razon_de(CURLcode codigo) {
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
             return "se cortó la conexión";
-        case CURLE_WEIRD_SERVER_REPLY:
-            return "el servidor no respondió en HTTP";
         default:
             return "falló la conexión";
     }
+}
+
+constexpr std::string_view RESPUESTA_MALFORMADA =
+    "la respuesta del servidor está mal formada o es demasiado grande";
+
+// The Spanish reason for a server whose certificate did not verify, from the verification's own
+// result: the one kind of trust failure the user can act on (a wrong clock) told apart.
+std::string razon_del_certificado(long verificacion, std::string_view detalle) {
+    if (verificacion == X509_V_ERR_CERT_HAS_EXPIRED ||
+        verificacion == X509_V_ERR_CERT_NOT_YET_VALID) {
+        return "el certificado del servidor está caducado o todavía no es válido (revise la "
+               "fecha y la hora del equipo)";
+    }
+    if (verificacion == X509_V_ERR_HOSTNAME_MISMATCH ||
+        detalle.find("subject name") != std::string_view::npos) {
+        return "el certificado del servidor es para otro nombre";
+    }
+    return "el certificado del servidor no es de confianza";
+}
+
+// Raises `error` with `causa` chained to it.
+template <typename Error, typename Causa>
+[[noreturn]] void lanzar_con_causa(const Error& error, const Causa& causa) {
+    try {
+        throw causa;
+    } catch (const Causa&) {
+        std::throw_with_nested(error);
+    }
+}
+
+// "1 KiB/s" for a whole number of KiB, bytes otherwise.
+std::string ritmo_legible(double bytes_por_segundo) {
+    const double kib = bytes_por_segundo / 1024.0;
+    return kib == std::floor(kib) ? segundos(kib) + " KiB/s" : segundos(bytes_por_segundo) + " B/s";
 }
 
 CURLcode al_preparar_tls(CURL* /*curl*/, void* ssl_ctx, void* datos) {
@@ -161,7 +211,8 @@ void poner(CURL* curl, CURLoption opcion, Valor valor) {
 }  // namespace
 
 struct Respuesta::Transferencia {
-    Transferencia(const std::string& direccion, double timeout, confianza::Contexto confianza);
+    Transferencia(const std::string& direccion, const Limites& limites,
+                  confianza::Contexto confianza);
     ~Transferencia();
     Transferencia(const Transferencia&) = delete;
     Transferencia& operator=(const Transferencia&) = delete;
@@ -176,6 +227,9 @@ struct Respuesta::Transferencia {
     void reanudar();
     std::string tomar(std::size_t maximo);
     [[noreturn]] void fallar(bool leyendo) const;
+    // Raises TiempoAgotado once the deadline has passed or the rate has stayed too low.
+    void vigilar(Reloj::time_point ahora);
+    [[nodiscard]] Reloj::time_point proximo_limite() const;
     // The address a followed redirection led to, or empty when none was followed.
     [[nodiscard]] std::string destino_de_la_redireccion() const;
 
@@ -184,6 +238,7 @@ struct Respuesta::Transferencia {
 
     std::string url;
     double timeout;
+    Limites limites;
     confianza::Contexto contexto;
     CURLM* multi = nullptr;
     CURL* curl = nullptr;
@@ -200,13 +255,23 @@ struct Respuesta::Transferencia {
     bool bloque_con_destino = false;
     long estado = 0;
     Reloj::time_point ultima_llegada = Reloj::now();
+    std::size_t bytes_de_cabeceras = 0;
+    // Bytes of headers and body received so far, and where the current stretch of the rate
+    // check began.
+    std::uint64_t recibidos = 0;
+    Reloj::time_point inicio = Reloj::now();
+    Reloj::time_point inicio_del_tramo = inicio;
+    std::uint64_t recibidos_al_inicio_del_tramo = 0;
 };
 
-Respuesta::Transferencia::Transferencia(const std::string& direccion, double segundos_de_espera,
+Respuesta::Transferencia::Transferencia(const std::string& direccion, const Limites& limites_,
                                         confianza::Contexto confianza)
     : url(direccion),
-      timeout(std::min(segundos_de_espera, ESPERA_TOPE_S)),
+      timeout(std::min(limites_.espera, ESPERA_TOPE_S)),
+      limites(limites_),
       contexto(std::move(confianza)) {
+    limites.plazo_total = std::min(limites.plazo_total, ESPERA_TOPE_S);
+    limites.ventana = std::min(limites.ventana, ESPERA_TOPE_S);
     multi = curl_multi_init();
     curl = curl_easy_init();
     if (multi == nullptr || curl == nullptr) {
@@ -264,6 +329,7 @@ std::size_t Respuesta::Transferencia::al_recibir(char* datos, std::size_t /*uno*
         t.pausada = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    t.recibidos += largo;
     t.pendiente.append(datos, largo);
     return largo;
 }
@@ -272,6 +338,12 @@ std::size_t Respuesta::Transferencia::al_recibir_cabecera(char* datos, std::size
                                                           std::size_t largo, void* yo) {
     auto& t = *static_cast<Transferencia*>(yo);
     t.ultima_llegada = Reloj::now();
+    t.recibidos += largo;
+    t.bytes_de_cabeceras += largo;
+    if (t.bytes_de_cabeceras > TOPE_DE_CABECERAS) {
+        t.rechazo = RESPUESTA_MALFORMADA;
+        return 0;
+    }
     const std::string_view linea(datos, largo);
     if (empieza_sin_mayusculas(linea, "HTTP/")) {
         t.bloque_con_destino = false;
@@ -311,24 +383,58 @@ void Respuesta::Transferencia::ejecutar() {
     }
 }
 
-// Drives the transfer until `listo` holds or it ends. Only a wait in which nothing at all
-// arrives counts against the time-out, so a slow but steady server is never cut off.
+Reloj::duration duracion(double segundos) {
+    return std::chrono::duration_cast<Reloj::duration>(std::chrono::duration<double>(segundos));
+}
+
+void Respuesta::Transferencia::vigilar(Reloj::time_point ahora) {
+    if (limites.plazo_total > 0 && ahora >= inicio + duracion(limites.plazo_total)) {
+        throw TiempoAgotado(url + " no terminó de responder en " + segundos(limites.plazo_total) +
+                            " s.");
+    }
+    if (limites.ritmo_minimo <= 0 || ahora < inicio_del_tramo + duracion(limites.ventana)) {
+        return;
+    }
+    // A reader that stops taking the body pauses the transfer: that stretch is not the server's.
+    const double esperados = limites.ritmo_minimo * limites.ventana;
+    if (!pausada && static_cast<double>(recibidos - recibidos_al_inicio_del_tramo) < esperados) {
+        throw TiempoAgotado(url + " envía demasiado despacio: menos de " +
+                            ritmo_legible(limites.ritmo_minimo) + " durante " +
+                            segundos(limites.ventana) + " s.");
+    }
+    inicio_del_tramo = ahora;
+    recibidos_al_inicio_del_tramo = recibidos;
+}
+
+Reloj::time_point Respuesta::Transferencia::proximo_limite() const {
+    auto limite = ultima_llegada + duracion(timeout);
+    if (limites.plazo_total > 0) {
+        limite = std::min(limite, inicio + duracion(limites.plazo_total));
+    }
+    if (limites.ritmo_minimo > 0) {
+        limite = std::min(limite, inicio_del_tramo + duracion(limites.ventana));
+    }
+    return limite;
+}
+
+// Drives the transfer until `listo` holds or it ends. A wait in which nothing at all arrives
+// counts against the time-out; the deadline and the rate, when set, bound the rest.
 template <typename Listo>
 void Respuesta::Transferencia::esperar(Listo listo) {
     ultima_llegada = Reloj::now();
-    const auto plazo =
-        std::chrono::duration_cast<Reloj::duration>(std::chrono::duration<double>(timeout));
     for (;;) {
         ejecutar();
         if (listo() || terminada) {
             return;
         }
         const auto ahora = Reloj::now();
-        const auto limite = ultima_llegada + plazo;
-        if (ahora >= limite) {
+        vigilar(ahora);
+        if (ahora >= ultima_llegada + duracion(timeout)) {
             throw TiempoAgotado(url + " no respondió en " + segundos(timeout) + " s.");
         }
-        const auto restante = std::chrono::ceil<std::chrono::milliseconds>(limite - ahora).count();
+        const auto limite = std::max(proximo_limite(), ahora);
+        const auto restante =
+            std::max<long>(1, std::chrono::ceil<std::chrono::milliseconds>(limite - ahora).count());
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(restante, ESPERA_MAXIMA_MS)),
                         nullptr);
     }
@@ -377,41 +483,46 @@ void Respuesta::Transferencia::fallar(bool leyendo) const {
         throw ErrorDeConexion(url, rechazo);
     }
     const std::string texto = detalle[0] != '\0' ? detalle.data() : curl_easy_strerror(resultado);
+    const DetalleDelCliente del_cliente(texto);
     const std::string redirigida = destino_de_la_redireccion();
     if (resultado == CURLE_UNSUPPORTED_PROTOCOL && !redirigida.empty()) {
         // A server that sends the client away from https is trying to drop the protection, not
         // losing a connection: it is a failure of trust, and says so.
-        try {
-            throw ErrorTls("Redirección de " + url + " a una dirección sin TLS: " + redirigida);
-        } catch (const ErrorTls&) {
-            std::throw_with_nested(
-                ErrorDeConexion(url, "redirigió a " + redirigida + ", que no es https"));
-        }
+        lanzar_con_causa(ErrorDeConexion(url, "redirigió a " + redirigida + ", que no es https"),
+                         ErrorTls("Redirección de " + url +
+                                  " a una dirección sin TLS: " + redirigida + " (" + texto + ")"));
     }
     // The address that failed, when a redirection led there.
     const std::string tras = redirigida.empty() ? "" : ", tras la redirección a " + redirigida;
     switch (clase_de(resultado, texto)) {
         case Clase::tiempo:
-            throw TiempoAgotado(url + " no respondió en " + segundos(timeout) + " s.");
+            lanzar_con_causa(TiempoAgotado(url + " no respondió en " + segundos(timeout) + " s."),
+                             del_cliente);
         case Clase::verificacion:
         case Clase::tls: {
+            long verificacion = X509_V_OK;
+            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verificacion);
             const std::string razon =
-                (resultado == CURLE_PEER_FAILED_VERIFICATION ? "el servidor no pudo verificarse"
-                                                             : "falló la capa TLS") +
-                std::string(" (") + texto + ")" + tras;
+                (resultado == CURLE_PEER_FAILED_VERIFICATION || verificacion != X509_V_OK
+                     ? razon_del_certificado(verificacion, texto)
+                     : std::string("no se pudo establecer una conexión segura")) +
+                tras;
+            const ErrorTls tecnico("Error de TLS con " + url + tras + ": " + texto);
             if (leyendo) {
-                throw ErrorTls("Error de TLS al leer la respuesta de " + url + tras + ": " + texto);
+                lanzar_con_causa(ErrorTls("Se rompió la conexión segura con " + url +
+                                          " mientras llegaba la "
+                                          "respuesta."),
+                                 del_cliente);
             }
-            try {
-                throw ErrorTls("Error de TLS con " + url + tras + ": " + texto);
-            } catch (const ErrorTls&) {
-                std::throw_with_nested(ErrorDeConexion(url, razon));
-            }
+            lanzar_con_causa(ErrorDeConexion(url, razon), tecnico);
         }
+        case Clase::malformada:
+            lanzar_con_causa(ErrorDeConexion(url, std::string(RESPUESTA_MALFORMADA) + tras),
+                             del_cliente);
         case Clase::conexion:
-            throw ErrorDeConexion(url, razon_de(resultado) + " (" + texto + ")" + tras);
+            lanzar_con_causa(ErrorDeConexion(url, razon_de(resultado) + tras), del_cliente);
     }
-    throw ErrorDeConexion(url, texto);
+    lanzar_con_causa(ErrorDeConexion(url, "falló la conexión"), del_cliente);
 }
 
 ErrorDeConexion::ErrorDeConexion(const std::string& url, std::string razon)
@@ -433,6 +544,18 @@ bool es_fallo_tls(const std::exception& error) {
         return false;
     }
     return false;
+}
+
+std::string con_causas(const std::exception& error) {
+    std::string texto = error.what();
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& causa) {
+        texto += " [" + con_causas(causa) + "]";
+    } catch (...) {
+        texto += " [?]";
+    }
+    return texto;
 }
 
 std::string Flujo::leer_todo() {
@@ -463,6 +586,7 @@ std::string Respuesta::leer(std::size_t maximo) {
         } else {
             // Take in what has already arrived, without waiting for more.
             t.ejecutar();
+            t.vigilar(Reloj::now());
         }
     }
     if (t.disponible() > 0) {
@@ -479,11 +603,19 @@ long Respuesta::estado() const {
 }
 
 Respuesta abrir(const std::string& url, double timeout, const confianza::Contexto& contexto) {
-    if (!std::isfinite(timeout) || timeout <= 0) {
+    return abrir(url, Limites{.espera = timeout}, contexto);
+}
+
+Respuesta abrir(const std::string& url, const Limites& limites,
+                const confianza::Contexto& contexto) {
+    const auto positivo_o_nada = [](double valor) { return std::isfinite(valor) && valor >= 0; };
+    if (!std::isfinite(limites.espera) || limites.espera <= 0 ||
+        !positivo_o_nada(limites.plazo_total) || !positivo_o_nada(limites.ritmo_minimo) ||
+        !std::isfinite(limites.ventana) || limites.ventana <= 0) {
         throw std::invalid_argument("El tiempo de espera debe ser un número positivo de segundos.");
     }
     iniciar_curl();
-    auto t = std::make_unique<Respuesta::Transferencia>(url, timeout, contexto);
+    auto t = std::make_unique<Respuesta::Transferencia>(url, limites, contexto);
     t->esperar([&t] { return t->cabeceras_finales; });
     if (!t->cabeceras_finales) {
         if (t->resultado != CURLE_OK) {

@@ -12,9 +12,10 @@
 // included), the server verified against a trust context, the body streamed as it arrives.
 namespace vendrasil_comun::https {
 
-// The address could not be reached, the TLS handshake failed, or the connection broke before
-// the end of the body. When the server's certificate does not verify, the cause chained to it
-// (std::throw_with_nested) is an ErrorTls.
+// The address could not be reached, the TLS handshake failed, the answer was malformed or too
+// large, or the connection broke before the end of the body. Its message is the Spanish reason
+// for the user; the HTTP client's own words travel in the chained cause (std::throw_with_nested):
+// an ErrorTls when the server is not trusted, a DetalleDelCliente otherwise.
 class ErrorDeConexion : public Error {
   public:
     ErrorDeConexion(const std::string& url, std::string razon);
@@ -36,8 +37,16 @@ class ErrorHttp : public ErrorDeConexion {
     long estado_;
 };
 
-// Connecting, or one wait for data, took longer than the time-out.
+// Connecting or one wait for data took longer than the time-out, the whole answer took longer
+// than its deadline, or it arrived more slowly than the minimum rate.
 class TiempoAgotado : public Error {
+  public:
+    using Error::Error;
+};
+
+// What the HTTP client said about a failure, in its own (English) words: the technical log's
+// business, never the user's. It is chained as the cause of the error the user sees.
+class DetalleDelCliente : public Error {
   public:
     using Error::Error;
 };
@@ -52,6 +61,10 @@ class ErrorTls : public Error {
 // Whether a failure is a TLS one, either itself or as the cause of a connection error: a server
 // that is not trusted, as opposed to a plain lack of connection.
 [[nodiscard]] bool es_fallo_tls(const std::exception& error);
+
+// The message of `error` followed by those of its chained causes, each in brackets: the line the
+// technical log keeps of a failure whose message alone the user sees.
+[[nodiscard]] std::string con_causas(const std::exception& error);
 
 // A readable byte stream that releases what it holds when it goes.
 class Flujo {
@@ -91,11 +104,28 @@ class Respuesta final : public Flujo {
     std::unique_ptr<Transferencia> transferencia_;
 };
 
+// How long a transfer may take, in seconds and bytes per second. Every wait for data is bounded
+// by `espera`, so a server that sends nothing at all is left soon; the other two bound a server
+// that keeps the connection alive with a trickle: `plazo_total` the whole answer (for small
+// bodies), `ritmo_minimo` the bytes received in each stretch of `ventana` seconds (for large
+// ones, where a slow but real link must still get through). Zero leaves either off.
+struct Limites {
+    double espera = 8;
+    double plazo_total = 0;
+    double ritmo_minimo = 0;
+    double ventana = 30;
+};
+
 // Opens `url` with a GET that adds no header and sends no body, trusting exactly the roots of
 // `contexto`, and returns once the final response's headers are in. `timeout` (seconds, > 0)
 // bounds connecting and each wait for data. Redirections are followed to https addresses only.
 // One attempt, no retries.
 [[nodiscard]] Respuesta abrir(const std::string& url, double timeout,
+                              const confianza::Contexto& contexto);
+
+// The same under all the limits of `limites` (its `espera` > 0), which hold from the request to
+// the end of the body.
+[[nodiscard]] Respuesta abrir(const std::string& url, const Limites& limites,
                               const confianza::Contexto& contexto);
 
 }  // namespace vendrasil_comun::https

@@ -12,6 +12,10 @@ Respuesta abrir(const std::string& url, double timeout) {
     return https::abrir(url, timeout, contexto());
 }
 
+Respuesta abrir(const std::string& url, const Limites& limites) {
+    return https::abrir(url, limites, contexto());
+}
+
 namespace detalle {
 
 Contexto contexto_con(confianza::Fuentes fuentes) {

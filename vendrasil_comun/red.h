@@ -16,6 +16,7 @@ using https::ErrorDeConexion;
 using https::ErrorHttp;
 using https::ErrorTls;
 using https::es_fallo_tls;
+using https::Limites;
 using https::Respuesta;
 using https::TiempoAgotado;
 
@@ -30,6 +31,10 @@ inline constexpr const char* SECCION = "actualizacion";
 // data. ErrorDeConexion (its cause an ErrorTls when the server does not verify), ErrorHttp for a
 // status other than success, TiempoAgotado; reading may also raise ErrorTls.
 [[nodiscard]] Respuesta abrir(const std::string& url, double timeout);
+
+// The same under every limit of `limites`: the deadline of a small body, the minimum rate of a
+// large one.
+[[nodiscard]] Respuesta abrir(const std::string& url, const Limites& limites);
 
 namespace detalle {
 

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QStringView>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,6 +23,7 @@
 namespace vendrasil_marca::vigilante {
 
 struct Falta;
+class Cosecha;
 struct Regla;
 using Excepciones = std::vector<Regla>;
 
@@ -62,6 +65,12 @@ inline constexpr QLatin1String BLANCOS{
 [[nodiscard]] std::vector<Falta> revisar_texto(const QString& texto, const QString& sufijo,
                                                const QString& app, const QString& archivo,
                                                const Excepciones& excepciones);
+// The same, gathered into `cosecha` after what it holds: past its room only counted.
+void revisar_texto(const QString& texto, const QString& sufijo, const QString& app,
+                   const QString& archivo, const Excepciones& excepciones, Cosecha& cosecha);
+// The findings of a file gathered into `cosecha`, as `revisar_archivo` gives them.
+void revisar_archivo(const std::filesystem::path& ruta, const QString& app,
+                     const Excepciones& excepciones, Cosecha& cosecha);
 // The context window at UTF-16 positions of linea (which may run on past its line feed).
 [[nodiscard]] QString contexto_en(QStringView linea, qsizetype ini, qsizetype fin, qsizetype ancho);
 
@@ -94,6 +103,36 @@ namespace detalle {
 // The blocking findings of one application of a grouping; 0 when it has none.
 [[nodiscard]] qsizetype bloquean_en(const PorApp& grupos, const QString& app);
 }  // namespace detalle
+
+// A run of findings as the report prints it: the first `tope` findings whole and the counts of
+// all, so that what it holds does not grow with the number of findings.
+class Cosecha {
+  public:
+    explicit Cosecha(std::size_t tope = SIZE_MAX) : tope_(tope) {}
+
+    // How many more findings are kept whole.
+    [[nodiscard]] std::size_t cabida() const { return tope_ - primeras_.size(); }
+    // Counts the finding, and keeps it whole while there is room.
+    void anadir(Falta falta);
+    // Counts a finding of that kind and severity without keeping it.
+    void contar(const QString& tipo, const QString& gravedad);
+    // Takes in the findings that follow these.
+    void sumar(Cosecha&& siguientes);
+
+    [[nodiscard]] const std::vector<Falta>& primeras() const { return primeras_; }
+    [[nodiscard]] std::vector<Falta> llevarse() && { return std::move(primeras_); }
+    [[nodiscard]] qsizetype total() const { return total_; }
+    [[nodiscard]] qsizetype bloquean() const;
+    // The report's one-line summary of all the findings counted.
+    [[nodiscard]] QString resumen() const;
+
+  private:
+    std::size_t tope_;
+    std::vector<Falta> primeras_;
+    qsizetype total_ = 0;
+    // Blocking findings by kind, in code-point order (the kinds are ASCII).
+    std::map<std::string, qsizetype> bloquean_por_tipo_;
+};
 
 struct Informe {
     std::vector<Falta> faltas;
@@ -144,11 +183,21 @@ using Excepciones = std::vector<Regla>;
 using Techos = std::vector<std::pair<QString, long long>>;
 [[nodiscard]] Techos leer_techos(std::string_view bytes);
 [[nodiscard]] Techos techos(const Casa& casa = CASA());
+namespace detalle {
+// Each ceiling as the declaration writes it, in plain decimal: Techos holds one beyond 64 bits at
+// the bound, and the report shows what was declared.
+[[nodiscard]] std::vector<std::pair<QString, QString>> techos_escritos(const Casa& casa = CASA());
+}  // namespace detalle
 [[nodiscard]] std::optional<long long> techo(const QString& app, const Casa& casa = CASA());
 // The applications whose blocking count is above their ceiling, in code-point order.
 [[nodiscard]] QStringList sobre_el_techo(const Informe& informe,
                                          const std::optional<Techos>& declarados = std::nullopt,
                                          const Casa& casa = CASA());
+namespace detalle {
+// The same, the blocking count of an application told by `bloquean`.
+[[nodiscard]] QStringList sobre_el_techo(const std::function<qsizetype(const QString&)>& bloquean,
+                                         const Techos& declarados);
+}  // namespace detalle
 
 // ---- Which files are looked at ----
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -89,29 +92,58 @@ std::optional<Regla> regla_de(const Json& escrita) {
     return regla;
 }
 
-// A ceiling as an integer: an integer as it is, a fraction truncated toward zero, a text holding a
-// decimal integer; none for anything else.
-std::optional<long long> techo_de(const Json& valor) {
+// A sign and decimal digits in their plain form (no "+", no leading zeros, no "-0"); none for
+// anything else.
+std::optional<std::string> decimal_llano(std::string_view texto) {
+    const bool negativo = texto.starts_with('-');
+    if (negativo || texto.starts_with('+')) {
+        texto.remove_prefix(1);
+    }
+    if (texto.empty() || texto.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    texto.remove_prefix(std::min(texto.find_first_not_of('0'), texto.size() - 1));
+    return (negativo && texto != "0" ? "-" : "") + std::string(texto);
+}
+
+// A ceiling as its declaration writes it, in plain decimal: an integer as it is, a fraction
+// truncated toward zero, a text holding a decimal integer; none for anything else.
+std::optional<std::string> techo_escrito(const Json& valor) {
+    if (valor.is_number_unsigned()) {
+        return std::to_string(valor.get<unsigned long long>());
+    }
     if (valor.is_number_integer()) {
-        return valor.is_number_unsigned() &&
-                       valor.get<unsigned long long>() > std::numeric_limits<long long>::max()
-                   ? std::numeric_limits<long long>::max()
-                   : valor.get<long long>();
+        return std::to_string(valor.get<long long>());
     }
     if (valor.is_number_float()) {
-        const double numero = valor.get<double>();
+        const double numero = std::trunc(valor.get<double>());
         if (!std::isfinite(numero)) {
             return std::nullopt;
         }
-        constexpr auto MAYOR = static_cast<double>(std::numeric_limits<long long>::max());
-        return static_cast<long long>(std::clamp(std::trunc(numero), -MAYOR, MAYOR));
+        std::array<char, 400> cifras{};  // the largest double has 309 digits
+        const auto escritas = std::to_chars(cifras.data(), cifras.data() + cifras.size(), numero,
+                                            std::chars_format::fixed, 0);
+        return decimal_llano(std::string_view(cifras.data(), escritas.ptr));
     }
     if (valor.is_string()) {
-        bool entero = false;
-        const long long numero = texto_de(valor.get<std::string>()).trimmed().toLongLong(&entero);
-        return entero ? std::optional(numero) : std::nullopt;
+        return decimal_llano(texto_de(valor.get<std::string>()).trimmed().toStdString());
     }
     return std::nullopt;
+}
+
+// A ceiling as an integer, held at the bounds of 64 bits: no count of findings reaches them.
+std::optional<long long> techo_de(const Json& valor) {
+    const auto escrito = techo_escrito(valor);
+    if (!escrito) {
+        return std::nullopt;
+    }
+    long long numero = 0;
+    const auto leido = std::from_chars(escrito->data(), escrito->data() + escrito->size(), numero);
+    if (leido.ec == std::errc::result_out_of_range) {
+        return escrito->starts_with('-') ? std::numeric_limits<long long>::min()
+                                         : std::numeric_limits<long long>::max();
+    }
+    return numero;
 }
 
 }  // namespace
@@ -185,6 +217,25 @@ Techos leer_techos(std::string_view bytes) {
     return resultado;
 }
 
+namespace detalle {
+
+std::vector<std::pair<QString, QString>> techos_escritos(const Casa& casa) {
+    const auto bytes = leer_si_es_archivo(casa.carpeta / TECHOS);
+    const auto escritos = bytes ? miembro_de(*bytes, "techos", &Json::is_object) : std::nullopt;
+    std::vector<std::pair<QString, QString>> resultado;
+    if (!escritos) {
+        return resultado;
+    }
+    for (const auto& [app, valor] : escritos->items()) {
+        if (const auto texto = techo_escrito(valor)) {
+            resultado.emplace_back(texto_de(app), QString::fromStdString(*texto));
+        }
+    }
+    return resultado;
+}
+
+}  // namespace detalle
+
 Techos techos(const Casa& casa) {
     const auto bytes = leer_si_es_archivo(casa.carpeta / TECHOS);
     return bytes ? leer_techos(*bytes) : Techos{};
@@ -201,16 +252,26 @@ std::optional<long long> techo(const QString& app, const Casa& casa) {
 
 QStringList sobre_el_techo(const Informe& informe, const std::optional<Techos>& declarados,
                            const Casa& casa) {
-    const Techos leidos = declarados ? *declarados : techos(casa);
     const PorApp grupos = informe.por_app();
+    return detalle::sobre_el_techo(
+        [&](const QString& app) { return detalle::bloquean_en(grupos, app); },
+        declarados ? *declarados : techos(casa));
+}
+
+namespace detalle {
+
+QStringList sobre_el_techo(const std::function<qsizetype(const QString&)>& bloquean,
+                           const Techos& declarados) {
     QStringList encima;
-    for (const auto& [app, tope] : leidos) {
-        if (detalle::bloquean_en(grupos, app) > tope) {
+    for (const auto& [app, tope] : declarados) {
+        if (bloquean(app) > tope) {
             encima << app;
         }
     }
     std::sort(encima.begin(), encima.end(), detalle::menor_por_codigo);
     return encima;
 }
+
+}  // namespace detalle
 
 }  // namespace vendrasil_marca::vigilante

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <iterator>
-#include <map>
 
 #include "vendrasil_marca/vigilante.h"
 
@@ -57,28 +56,60 @@ PorApp Informe::por_app() const {
 }
 
 QString Informe::resumen() const {
-    if (faltas.empty()) {
+    Cosecha cuentas(0);
+    for (const auto& falta : faltas) {
+        cuentas.contar(falta.tipo, falta.gravedad);
+    }
+    return cuentas.resumen();
+}
+
+void Cosecha::anadir(Falta falta) {
+    contar(falta.tipo, falta.gravedad);
+    if (primeras_.size() < tope_) {
+        primeras_.push_back(std::move(falta));
+    }
+}
+
+void Cosecha::contar(const QString& tipo, const QString& gravedad) {
+    ++total_;
+    if (gravedad == BLOQUEA) {
+        ++bloquean_por_tipo_[tipo.toStdString()];
+    }
+}
+
+void Cosecha::sumar(Cosecha&& siguientes) {
+    total_ += siguientes.total_;
+    for (const auto& [tipo, cuantas] : siguientes.bloquean_por_tipo_) {
+        bloquean_por_tipo_[tipo] += cuantas;
+    }
+    const std::size_t caben = std::min(cabida(), siguientes.primeras_.size());
+    std::move(siguientes.primeras_.begin(),
+              siguientes.primeras_.begin() + static_cast<std::ptrdiff_t>(caben),
+              std::back_inserter(primeras_));
+}
+
+qsizetype Cosecha::bloquean() const {
+    qsizetype suma = 0;
+    for (const auto& [tipo, cuantas] : bloquean_por_tipo_) {
+        suma += cuantas;
+    }
+    return suma;
+}
+
+QString Cosecha::resumen() const {
+    if (total_ == 0) {
         return QStringLiteral("Todas las aplicaciones cumplen el manual.");
     }
-    // Kinds in code-point order: they are ASCII, so byte order is that order.
-    std::map<std::string, qsizetype> por_tipo;
-    qsizetype bloquean = 0;
-    for (const auto& falta : faltas) {
-        if (falta.gravedad == BLOQUEA) {
-            ++por_tipo[falta.tipo.toStdString()];
-            ++bloquean;
-        }
-    }
     QStringList detalle;
-    for (const auto& [tipo, cuantas] : por_tipo) {
+    for (const auto& [tipo, cuantas] : bloquean_por_tipo_) {
         detalle << QString::number(cuantas) + u' ' + QString::fromStdString(tipo);
     }
-    QString resumen = QString::number(bloquean) + QStringLiteral(" falta(s) que bloquean");
+    const qsizetype bloqueantes = bloquean();
+    QString resumen = QString::number(bloqueantes) + QStringLiteral(" falta(s) que bloquean");
     if (!detalle.isEmpty()) {
         resumen += QStringLiteral(": ") + detalle.join(QStringLiteral(", "));
     }
-    const auto revisar = static_cast<qsizetype>(faltas.size()) - bloquean;
-    return resumen + QStringLiteral(" \u00B7 ") + QString::number(revisar) +
+    return resumen + QStringLiteral(" \u00B7 ") + QString::number(total_ - bloqueantes) +
            QStringLiteral(" para revisar");
 }
 

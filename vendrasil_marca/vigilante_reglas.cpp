@@ -175,6 +175,13 @@ struct Hallada {
     Falta falta;
 };
 
+// Where the findings of one kind for review go: whole up to `hasta` in all, counted beyond.
+struct Recogida {
+    std::vector<Hallada>& halladas;
+    Cosecha& cosecha;
+    std::size_t hasta;
+};
+
 // The four rules over one file's prepared texts.
 class Revision {
   public:
@@ -187,9 +194,9 @@ class Revision {
               std::any_of(crudo.begin(), crudo.end(), [](QChar c) { return c.isSurrogate(); })),
           excepciones_(excepciones) {}
 
-    std::vector<Falta> colores(const QString& texto) {
+    // Colours, the file's first findings.
+    void colores(const QString& texto, Cosecha& cosecha) {
         Pasada pasada(texto, crudo_, sustitutos_);
-        std::vector<Falta> faltas;
         const QStringView t(texto);
         for (qsizetype i = t.indexOf(u'#'); i >= 0; i = t.indexOf(u'#', i + 1)) {
             if (i + 7 > t.size() ||
@@ -201,30 +208,38 @@ class Revision {
                 continue;
             }
             const QString hallazgo = t.sliced(i, 7).toString().toUpper();
-            if (!PALETA_BUENA().contains(hallazgo)) {
-                anadir(faltas, pasada, i, i + 7, QStringLiteral("color-fuera-de-paleta"), hallazgo,
-                       QString(BLOQUEA));
+            if (!PALETA_BUENA().contains(hallazgo) &&
+                !exceptuado(app_, archivo_, hallazgo, excepciones_)) {
+                const QString tipo = QStringLiteral("color-fuera-de-paleta");
+                if (cosecha.cabida() > 0) {
+                    cosecha.anadir(falta(pasada, i, i + 7, tipo, hallazgo, QString(BLOQUEA)));
+                } else {
+                    cosecha.contar(tipo, QString(BLOQUEA));
+                }
             }
             i += 6;
         }
-        return faltas;
     }
 
-    // Telephones, then addresses, then fonts, line by line.
-    std::vector<Falta> contactos(const QString& texto) {
+    // Telephones, then addresses, then fonts, line by line. Of each kind only as many are made
+    // whole as the harvest has room for: the first ones in the merged order are among them.
+    void contactos(const QString& texto, Cosecha& cosecha) {
         std::vector<Hallada> halladas;
-        telefonos(texto, halladas);
-        correos(texto, halladas);
-        fuentes(texto, halladas);
+        const auto hasta = [&] {
+            return halladas.size() + std::min(cosecha.cabida(), SIZE_MAX - halladas.size());
+        };
+        Recogida recogida{halladas, cosecha, hasta()};
+        telefonos(texto, recogida);
+        recogida.hasta = hasta();
+        correos(texto, recogida);
+        recogida.hasta = hasta();
+        fuentes(texto, recogida);
         std::stable_sort(
             halladas.begin(), halladas.end(),
             [](const Hallada& una, const Hallada& otra) { return una.linea < otra.linea; });
-        std::vector<Falta> faltas;
-        faltas.reserve(halladas.size());
         for (auto& hallada : halladas) {
-            faltas.push_back(std::move(hallada.falta));
+            cosecha.anadir(std::move(hallada.falta));
         }
-        return faltas;
     }
 
   private:
@@ -238,7 +253,7 @@ class Revision {
         return anclada(COLOR(), linea, despues - 7).hasMatch();
     }
 
-    void telefonos(const QString& texto, std::vector<Hallada>& halladas) {
+    void telefonos(const QString& texto, Recogida& halladas) {
         Pasada pasada(texto, crudo_, sustitutos_);
         const QStringView t(texto);
         qsizetype probado = 0;  // starts before this were tried
@@ -272,7 +287,7 @@ class Revision {
         }
     }
 
-    void correos(const QString& texto, std::vector<Hallada>& halladas) {
+    void correos(const QString& texto, Recogida& halladas) {
         Pasada pasada(texto, crudo_, sustitutos_);
         const QStringView t(texto);
         qsizetype usado = 0;  // where the last address ended
@@ -307,7 +322,7 @@ class Revision {
         }
     }
 
-    void fuentes(const QString& texto, std::vector<Hallada>& halladas) {
+    void fuentes(const QString& texto, Recogida& halladas) {
         Pasada pasada(texto, crudo_, sustitutos_);
         const QStringView t(texto);
         static const QString INICIALES = QStringLiteral("BSCAHVTRIOLMPG");
@@ -338,25 +353,24 @@ class Revision {
         return c == U'.' || c == U'+' || c == U'-' || es_palabra(c);
     }
 
-    // The finding at [ini, fin) of the current line, unless a declared exception forgives it.
-    std::optional<Falta> falta(Pasada& pasada, qsizetype ini, qsizetype fin, const QString& tipo,
-                               const QString& hallazgo, const QString& gravedad) {
-        if (exceptuado(app_, archivo_, hallazgo, excepciones_)) {
-            return std::nullopt;
-        }
-        return Falta{app_,    archivo_, pasada.numero(), tipo, hallazgo, pasada.contexto(ini, fin),
-                     gravedad};
+    // The finding at [ini, fin) of the current line.
+    Falta falta(Pasada& pasada, qsizetype ini, qsizetype fin, const QString& tipo,
+                const QString& hallazgo, const QString& gravedad) const {
+        return {app_,    archivo_, pasada.numero(), tipo, hallazgo, pasada.contexto(ini, fin),
+                gravedad};
     }
-    void anadir(std::vector<Falta>& faltas, Pasada& pasada, qsizetype ini, qsizetype fin,
-                const QString& tipo, const QString& hallazgo, const QString& gravedad) {
-        if (auto nueva = falta(pasada, ini, fin, tipo, hallazgo, gravedad)) {
-            faltas.push_back(std::move(*nueva));
-        }
-    }
-    void anadir(std::vector<Hallada>& halladas, Pasada& pasada, qsizetype ini, qsizetype fin,
+    // A finding for review, unless a declared exception forgives it: made whole while the
+    // harvest has room for it, otherwise only counted.
+    void anadir(Recogida& recogida, Pasada& pasada, qsizetype ini, qsizetype fin,
                 const QString& tipo, const QString& hallazgo) {
-        if (auto nueva = falta(pasada, ini, fin, tipo, hallazgo, QString(REVISAR))) {
-            halladas.push_back({pasada.numero(), std::move(*nueva)});
+        if (exceptuado(app_, archivo_, hallazgo, excepciones_)) {
+            return;
+        }
+        if (recogida.halladas.size() < recogida.hasta) {
+            recogida.halladas.push_back(
+                {pasada.numero(), falta(pasada, ini, fin, tipo, hallazgo, QString(REVISAR))});
+        } else {
+            recogida.cosecha.contar(tipo, QString(REVISAR));
         }
     }
 
@@ -421,38 +435,48 @@ QString telefono_llano(const QString& t) {
 
 namespace detalle {
 
-std::vector<Falta> revisar_texto(const QString& texto, const QString& sufijo, const QString& app,
-                                 const QString& archivo, const Excepciones& excepciones) {
+void revisar_texto(const QString& texto, const QString& sufijo, const QString& app,
+                   const QString& archivo, const Excepciones& excepciones, Cosecha& cosecha) {
     const QString sin_com = sin_comentarios(texto, sufijo);
     Revision revision(app, archivo, texto, excepciones);
-    std::vector<Falta> faltas;
-    std::vector<Falta> contactos;
     if (es_fuente_cpp(sufijo)) {
         const auto [color, limpio] = sin_prosa_y_sin_crudas(sin_com);
-        faltas = revision.colores(color);
-        contactos = revision.contactos(limpio);
+        revision.colores(color, cosecha);
+        revision.contactos(limpio, cosecha);
     } else {
-        faltas = revision.colores(sin_com);
-        contactos = revision.contactos(sin_com);
+        revision.colores(sin_com, cosecha);
+        revision.contactos(sin_com, cosecha);
     }
-    std::move(contactos.begin(), contactos.end(), std::back_inserter(faltas));
-    return faltas;
+}
+
+std::vector<Falta> revisar_texto(const QString& texto, const QString& sufijo, const QString& app,
+                                 const QString& archivo, const Excepciones& excepciones) {
+    Cosecha cosecha;
+    revisar_texto(texto, sufijo, app, archivo, excepciones, cosecha);
+    return std::move(cosecha).llevarse();
+}
+
+void revisar_archivo(const fs::path& ruta, const QString& app, const Excepciones& excepciones,
+                     Cosecha& cosecha) {
+    std::string bytes;
+    try {
+        bytes = leer_bytes(ruta);
+    } catch (const std::system_error&) {
+        return;
+    }
+    const QString texto = decodificar(bytes);
+    bytes = std::string();
+    revisar_texto(texto, extension(texto_de_ruta(ruta.filename())), app, texto_de_ruta(ruta),
+                  excepciones, cosecha);
 }
 
 }  // namespace detalle
 
 std::vector<Falta> revisar_archivo(const fs::path& ruta, const QString& app,
                                    const Excepciones& excepciones) {
-    std::string bytes;
-    try {
-        bytes = detalle::leer_bytes(ruta);
-    } catch (const std::system_error&) {
-        return {};
-    }
-    const QString texto = decodificar(bytes);
-    bytes = std::string();
-    return detalle::revisar_texto(texto, extension(texto_de_ruta(ruta.filename())), app,
-                                  texto_de_ruta(ruta), excepciones);
+    Cosecha cosecha;
+    detalle::revisar_archivo(ruta, app, excepciones, cosecha);
+    return std::move(cosecha).llevarse();
 }
 
 }  // namespace vendrasil_marca::vigilante

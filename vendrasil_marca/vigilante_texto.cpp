@@ -1,5 +1,6 @@
 #include <QByteArrayView>
 #include <QChar>
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -41,8 +42,9 @@ bool es_de_delimitador(char16_t c) {
 
 // The tokenizer of the family's C++ sources, reduced to what the checker needs: where comments
 // and raw string literals lie. Line splices (a backslash ending a line) join lines everywhere but
-// inside a raw string. A quote without its closer on its line is one stray character, as the
-// compiler takes it in a skipped #if 0 group.
+// inside a raw string. A quote without its closer on its line runs to the end of that line, as the
+// compiler reads it in a group skipped by #if 0 or in the prose of #error and #warning: what
+// follows it on the line opens no comment that would hide the code after it.
 class LexicoCpp {
   public:
     explicit LexicoCpp(QStringView texto) : t_(texto), n_(texto.size()) {}
@@ -107,11 +109,13 @@ class LexicoCpp {
         return n_;
     }
 
-    // A string or character literal from its opening quote at q; only the quote when it has no
-    // closer on its line.
+    // A string or character literal from its opening quote at q, up to its closer or, without
+    // one, to the end of its line. Each character is looked at once, so a line of escaped quotes
+    // costs no more than any other line.
     [[nodiscard]] qsizetype literal(qsizetype q) const {
         const char16_t cierre = t_[q].unicode();
-        for (qsizetype k = sig(q + 1); k < n_ && t_[k] != u'\n'; k = sig(k + 1)) {
+        qsizetype k = sig(q + 1);
+        for (; k < n_ && t_[k] != u'\n'; k = sig(k + 1)) {
             if (t_[k] == cierre) {
                 return k + 1;
             }
@@ -122,7 +126,7 @@ class LexicoCpp {
                 }
             }
         }
-        return q + 1;
+        return std::min(k, n_);
     }
 
     // A preprocessing number: digits, letters, dots, signs after an exponent, and digit
@@ -401,7 +405,14 @@ QString contexto_en(QStringView linea, qsizetype ini, qsizetype fin, qsizetype a
             resultado += u' ';
             en_hueco = false;
         }
-        resultado += QString::fromUcs4(&c, 1);
+        // One by one: the engine's UTF-32 reading would take a U+FEFF for a byte-order mark and
+        // drop it.
+        if (QChar::requiresSurrogates(c)) {
+            resultado += QChar(QChar::highSurrogate(c));
+            resultado += QChar(QChar::lowSurrogate(c));
+        } else {
+            resultado += QChar(static_cast<char16_t>(c));
+        }
     }
     return resultado;
 }

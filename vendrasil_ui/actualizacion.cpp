@@ -21,11 +21,6 @@ QString texto(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// A path as the user would type it on the tool's platform.
-QString ruta_visible(const std::filesystem::path& ruta) {
-    return QDir::toNativeSeparators(QString::fromStdString(ruta.string()));
-}
-
 std::optional<std::filesystem::path> descargar_con(const detalle::Motor& motor,
                                                    const Novedad& novedad) {
     return motor.descargar ? motor.descargar(novedad) : motor::descargar(novedad);
@@ -104,21 +99,22 @@ bool bajar_e_instalar(QWidget* padre, const Novedad& novedad, const QString& tit
                            "funcionando con la versión que ya tiene."));
         return false;
     }
+    // The kit removes its installer once it has ended, so no box points at that file.
     const auto resultado = instalar_con(motor, *instalador);
     if (resultado == motor::PROGRAMA_ABIERTO) {
         QMessageBox::information(
             padre, QStringLiteral("Cierre el programa para terminar"),
             QStringLiteral("El instalador no puede reemplazar ") + titulo +
-                QStringLiteral(" mientras está abierto.\n\nCierre el programa y vuelva a abrir el "
-                               "instalador que se descargó:\n") +
-                ruta_visible(*instalador));
+                QStringLiteral(" mientras está abierto.\n\nCierre el programa y vuelva a buscar "
+                               "la actualización: el instalador se descargará de nuevo."));
         return false;
     }
     if (resultado == motor::FALLO) {
-        QMessageBox::warning(padre, QStringLiteral("La instalación no pudo empezar"),
-                             QStringLiteral("El instalador se descargó en:\n") +
-                                 ruta_visible(*instalador) +
-                                 QStringLiteral("\n\nÁbralo usted mismo si quiere continuar."));
+        QMessageBox::warning(
+            padre, QStringLiteral("La instalación no pudo empezar"),
+            QStringLiteral("El instalador no pudo empezar o terminó sin instalar la versión "
+                           "nueva.\n\nVuelva a intentarlo más tarde. El programa sigue "
+                           "funcionando con la versión que ya tiene."));
         return false;
     }
     return true;

@@ -97,9 +97,12 @@ void poner_extension(X509* certificado, X509* emisor, int nid, const std::string
            "no se pudo poner la extensión " + valor);
 }
 
-// A version-3 certificate for `clave`, valid from an hour ago for thirty days, with a random
-// serial number and the common name `nombre`.
-Certificado esqueleto(EVP_PKEY* clave, const std::string& nombre) {
+// A version-3 certificate for `clave`, valid from an hour ago for thirty days (or, `caducado`,
+// from thirty days ago until an hour ago), with a random serial number and the common name
+// `nombre`.
+Certificado esqueleto(EVP_PKEY* clave, const std::string& nombre, bool caducado = false) {
+    const long desde = caducado ? -TREINTA_DIAS : -UNA_HORA;
+    const long hasta = caducado ? -UNA_HORA : TREINTA_DIAS;
     Certificado certificado(X509_new(), &X509_free);
     exigir(certificado != nullptr, "sin memoria");
     const Numero serie(BN_new(), &BN_free);
@@ -108,8 +111,8 @@ Certificado esqueleto(EVP_PKEY* clave, const std::string& nombre) {
            "no se pudo dar un número de serie");
     X509_NAME* sujeto = X509_get_subject_name(certificado.get());
     exigir(X509_set_version(certificado.get(), X509_VERSION_3) == 1 &&
-               X509_gmtime_adj(X509_getm_notBefore(certificado.get()), -UNA_HORA) != nullptr &&
-               X509_gmtime_adj(X509_getm_notAfter(certificado.get()), TREINTA_DIAS) != nullptr &&
+               X509_gmtime_adj(X509_getm_notBefore(certificado.get()), desde) != nullptr &&
+               X509_gmtime_adj(X509_getm_notAfter(certificado.get()), hasta) != nullptr &&
                X509_set_pubkey(certificado.get(), clave) == 1 &&
                X509_NAME_add_entry_by_txt(sujeto, "O", MBSTRING_UTF8,
                                           reinterpret_cast<const unsigned char*>("Pruebas"), -1, -1,
@@ -187,11 +190,12 @@ void Autoridad::guardar(const std::filesystem::path& carpeta) const {
     escribir(carpeta / "ca.pem", identidad_.certificado, 0644);
 }
 
-Identidad Autoridad::emitir(const std::vector<std::string>& nombres) const {
+Identidad Autoridad::emitir(const std::vector<std::string>& nombres, bool caducado) const {
     const auto emisor = certificado_de(identidad_.certificado);
     const auto clave_emisor = clave_de(identidad_.clave);
     const auto clave = clave_nueva();
-    const auto certificado = esqueleto(clave.get(), nombres.empty() ? "servidor" : nombres.front());
+    const auto certificado =
+        esqueleto(clave.get(), nombres.empty() ? "servidor" : nombres.front(), caducado);
     exigir(X509_set_issuer_name(certificado.get(), X509_get_subject_name(emisor.get())) == 1,
            "no se pudo poner el emisor");
     poner_extension(certificado.get(), emisor.get(), NID_basic_constraints, "critical,CA:FALSE");

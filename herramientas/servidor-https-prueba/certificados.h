@@ -28,7 +28,9 @@ class Autoridad {
     [[nodiscard]] const Identidad& identidad() const { return identidad_; }
 
     // A server certificate for `nombres`: IPv4 addresses become IP entries, the rest DNS names.
-    [[nodiscard]] Identidad emitir(const std::vector<std::string>& nombres) const;
+    // A `caducado` one expired an hour ago.
+    [[nodiscard]] Identidad emitir(const std::vector<std::string>& nombres,
+                                   bool caducado = false) const;
 
   private:
     explicit Autoridad(Identidad identidad);

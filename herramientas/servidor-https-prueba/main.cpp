@@ -113,7 +113,8 @@ int servir(const std::map<std::string, std::string>& opciones) {
     const Servidor servidor(Autoridad::cargar(opciones.at("--ca")), ajustes);
     std::cout << "valido " << servidor.puerto(Certificado::valido) << "\nca_ajena "
               << servidor.puerto(Certificado::ca_ajena) << "\notro_nombre "
-              << servidor.puerto(Certificado::otro_nombre) << std::endl;
+              << servidor.puerto(Certificado::otro_nombre) << "\ncaducado "
+              << servidor.puerto(Certificado::caducado) << std::endl;
     if (const auto it = opciones.find("--puerto-en"); it != opciones.end()) {
         escribir_puerto(it->second, servidor.puerto());
     }

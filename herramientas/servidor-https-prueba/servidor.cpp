@@ -17,6 +17,7 @@
 #include <charconv>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -44,6 +45,14 @@ constexpr time_t SEGUNDOS_POR_OPERACION = 10;
 constexpr std::size_t PIEZAS_LENTAS = 12;
 constexpr std::size_t BYTES_POR_PIEZA_LENTA = 100;
 constexpr auto PAUSA_LENTA = std::chrono::milliseconds(100);
+// The hostile routes: one byte or one header line per pause until the client leaves, and bodies
+// or header lines that never end (each bounded, so that a client that never stops cannot keep the
+// server busy past its lifetime or fill memory).
+constexpr auto PAUSA_DEL_GOTEO = std::chrono::milliseconds(200);
+constexpr auto PAUSA_DE_CABECERA = std::chrono::milliseconds(100);
+constexpr std::uint64_t TOPE_SIN_FIN = std::uint64_t{64} << 30U;
+constexpr std::uint64_t TOPE_DE_CABECERA_ENORME = std::uint64_t{256} << 20U;
+constexpr auto PASO_DEL_RITMO = std::chrono::milliseconds(50);
 
 using plataforma::Descriptor;
 
@@ -318,6 +327,23 @@ class Atencion {
         if (ruta == "/comprimido") {
             return enviar_comprimido();
         }
+        if (ruta == "/goteo") {
+            return enviar(cabecera(200, Servidor::BYTES_ANUNCIADOS)) && gotear();
+        }
+        if (ruta == "/cabeceras-lentas") {
+            return cabeceras_lentas();
+        }
+        if (ruta == "/sin-fin") {
+            return sin_fin("HTTP/1.1 200 Estado\r\nConnection: close\r\n\r\n", 'z', TOPE_SIN_FIN,
+                           true);
+        }
+        if (ruta == "/cabecera-enorme") {
+            return sin_fin("HTTP/1.1 200 Estado\r\nX-Enorme: ", 'h', TOPE_DE_CABECERA_ENORME,
+                           false);
+        }
+        if (ruta.starts_with("/a-ritmo/")) {
+            return a_ritmo(ruta.substr(std::string_view("/a-ritmo/").size()));
+        }
         if (ruta == "/a-http") {
             return redirigir("http://127.0.0.1:" + std::to_string(puerto_) + "/manifiesto");
         }
@@ -393,6 +419,84 @@ class Atencion {
             "gzip, chunked");
     }
 
+    // One byte per pause, for as long as the client stays.
+    bool gotear() {
+        for (std::size_t i = 0; i < Servidor::BYTES_ANUNCIADOS && seguir(); ++i) {
+            std::this_thread::sleep_for(PAUSA_DEL_GOTEO);
+            if (!enviar("x")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A status line, then one more header line per pause, never the blank line that ends them.
+    bool cabeceras_lentas() {
+        if (!enviar("HTTP/1.1 200 Estado\r\n")) {
+            return false;
+        }
+        for (std::size_t i = 0; seguir(); ++i) {
+            std::this_thread::sleep_for(PAUSA_DE_CABECERA);
+            if (!enviar("X-Relleno-" + std::to_string(i) + ": x\r\n")) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // `cabeza`, then `relleno` as fast as the client takes it, up to `tope` bytes: a body without
+    // a length, or a header line, that does not end. Returns whether the answer was complete.
+    bool sin_fin(std::string_view cabeza, char relleno, std::uint64_t tope, bool completa) {
+        if (!enviar(cabeza)) {
+            return false;
+        }
+        const std::string pieza(PIEZA, relleno);
+        for (std::uint64_t enviados = 0; enviados < tope && seguir(); enviados += pieza.size()) {
+            if (!enviar(pieza)) {
+                return false;
+            }
+        }
+        return completa;
+    }
+
+    // "BYTES/NOMBRE": the file NOMBRE at BYTES per second, a real link that is slow but steady.
+    bool a_ritmo(std::string_view resto) {
+        const auto barra = resto.find('/');
+        std::size_t por_segundo = 0;
+        const auto cifras = resto.substr(0, barra);
+        std::from_chars(cifras.data(), cifras.data() + cifras.size(), por_segundo);
+        const std::string nombre(barra == std::string_view::npos ? "" : resto.substr(barra + 1));
+        std::string texto;
+        if (por_segundo == 0 || opciones_.archivos.empty() || !es_nombre_simple(nombre) ||
+            !leer_servido(nombre, texto)) {
+            return enviar(cabecera(404, 0));
+        }
+        if (!enviar(cabecera(200, texto.size()))) {
+            return false;
+        }
+        const std::size_t por_paso = std::max<std::size_t>(
+            1, por_segundo * static_cast<std::size_t>(PASO_DEL_RITMO.count()) / 1000);
+        std::string_view falta = texto;
+        while (!falta.empty() && seguir()) {
+            std::this_thread::sleep_for(PASO_DEL_RITMO);
+            const auto pieza = falta.substr(0, std::min(por_paso, falta.size()));
+            if (!enviar(pieza)) {
+                return false;
+            }
+            falta.remove_prefix(pieza.size());
+        }
+        return true;
+    }
+
+    bool leer_servido(const std::string& nombre, std::string& texto) const {
+        std::ifstream entrada(opciones_.archivos / nombre, std::ios::binary);
+        if (!entrada) {
+            return false;
+        }
+        texto.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
+        return !entrada.bad();
+    }
+
     bool redirigir(const std::string& destino) {
         return enviar(cabecera(302, 0, "Location: " + destino + "\r\n"));
     }
@@ -433,7 +537,7 @@ struct Conexion {
 struct Servidor::Estado {
     Opciones opciones;
     Reloj::time_point fin;
-    std::array<Escucha, 4> escuchas;
+    std::array<Escucha, 5> escuchas;
     Descriptor despertador{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
     std::atomic<bool> parar{false};
     std::list<Conexion> conexiones;
@@ -524,9 +628,9 @@ Servidor::Servidor(const Autoridad& autoridad, Opciones opciones)
     estado_->opciones = std::move(opciones);
     estado_->fin = Reloj::now() + estado_->opciones.vida;
     const std::vector<std::string> local{"127.0.0.1", "localhost"};
-    const std::array<Identidad, 3> identidades{autoridad.emitir(local),
-                                               Autoridad::crear("Autoridad ajena").emitir(local),
-                                               autoridad.emitir({"otro.example"})};
+    const std::array<Identidad, 4> identidades{
+        autoridad.emitir(local), Autoridad::crear("Autoridad ajena").emitir(local),
+        autoridad.emitir({"otro.example"}), autoridad.emitir(local, true)};
     for (std::size_t i = 0; i < identidades.size(); ++i) {
         auto& escucha = estado_->escuchas.at(i);
         const std::size_t identidad =

@@ -22,18 +22,24 @@
 //   /lento             a body that trickles in small pieces, each well within a short time-out
 //   /troceado          the manifest text in two chunks (transfer coding chunked)
 //   /comprimido        a body in the transfer coding gzip, which no client asked for
+//   /goteo             headers announcing a body, then one byte every 200 ms
+//   /cabeceras-lentas  a status line, then one more header line every 100 ms, without end
+//   /sin-fin           a body without a length that never ends
+//   /cabecera-enorme   one header line that never ends
+//   /a-ritmo/B/NOMBRE  the file NOMBRE of the served folder at B bytes per second
 //   /a-http            a redirection to an http:// address of this server
 //   /redirige/RESTO    a redirection to https://127.0.0.1:PUERTO/RESTO
 //   POST /sello        a time-stamp request (RFC 3161) handed to `sellar`, whose answer is sent
-// It listens on four ports: one with a certificate for 127.0.0.1 and localhost issued by the
+// It listens on five ports: one with a certificate for 127.0.0.1 and localhost issued by the
 // given authority, one with such a certificate from a foreign authority, one whose certificate
-// is issued by the given authority for another host name, and one in plain HTTP, as
+// is issued by the given authority for another host name, one whose certificate from the given
+// authority has expired, and one in plain HTTP, as
 // time-stamping services speak. Every wait is bounded and
 // the server stops by itself when its lifetime ends, or when the object goes.
 namespace servidor_https_prueba {
 
 // Which certificate a port presents.
-enum class Certificado { valido, ca_ajena, otro_nombre };
+enum class Certificado { valido, ca_ajena, otro_nombre, caducado };
 
 // What /manifiesto does at a request: answer the manifest text, stall after its headers until the
 // client leaves, or answer the status 500.

@@ -80,8 +80,12 @@ int ejecutar(const std::vector<std::string>& argumentos, std::ostream& salida,
     try {
         // The command runs in a group of its own, so a terminal's hang-up reaches only this
         // process: passed on, it cannot leave the command building after the lock was let go.
+        // The group is tied to this process and the lock outlives it: a wrapper killed outright
+        // takes the command with it, and no other build starts before the command has ended.
         const auto terminado =
-            plataforma::ejecutar(pedido->orden, {.reenviar = {SIGINT, SIGTERM, SIGHUP}});
+            plataforma::ejecutar(pedido->orden, {.reenviar = {SIGINT, SIGTERM, SIGHUP},
+                                                 .atado = true,
+                                                 .retener = tomado->descriptor()});
         return terminado.codigo >= 0 ? terminado.codigo : POR_SENAL - terminado.codigo;
     } catch (const std::exception& fallo) {
         error << fallo.what() << '\n';

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "hub/nucleo/ajustes.h"
+#include "hub/nucleo/bitacora.h"
 #include "hub/nucleo/texto.h"
 #include "plataforma/archivo_de_lectura.h"
 #include "plataforma/procesos.h"
@@ -25,7 +26,16 @@ bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
 
 // Sets the variable, replacing an inherited one whose name differs only in letter case, as the
 // environment of a Windows process has it.
+// A value the environment cannot hold (a hand-edited setting of megabytes) would keep the tool
+// from starting at all: it stays out, and the log says which variable and why.
 void poner(plataforma::Entorno& entorno, std::string_view nombre, std::string valor) {
+    if (!plataforma::cabe_en_el_entorno(nombre, valor)) {
+        bitacora::anotar(std::string(nombre) + " no se pasa a la herramienta: su valor mide " +
+                             std::to_string(valor.size()) +
+                             " bytes, más de lo que cabe en el entorno de un programa",
+                         "AVISO");
+        return;
+    }
     std::erase_if(entorno,
                   [nombre](const auto& par) { return igual_sin_mayusculas(par.first, nombre); });
     entorno.emplace(std::string(nombre), std::move(valor));

@@ -54,10 +54,20 @@ std::filesystem::path preparar(const manifiesto::Publicada& publicada,
             std::string("no se pudo preparar la actualización: ") + error.what()));
     }
     const auto orden = orden_de(archivo);
-    if (opciones.correr) {
-        opciones.correr(orden);
-    } else {
-        (void)plataforma::iniciar_desprendido(orden);
+    try {
+        if (opciones.correr) {
+            opciones.correr(orden);
+        } else {
+            (void)plataforma::iniciar_desprendido(orden);
+        }
+    } catch (...) {
+        // An installer that did not start will not run later either, and nothing else would
+        // ever remove it from the temporary folder made for it; a folder of the caller's keeps
+        // what it was given.
+        if (!opciones.carpeta) {
+            instalador::detalle::quitar(archivo, true);
+        }
+        throw;
     }
     return archivo;
 }

@@ -4,11 +4,13 @@
 #include <exception>
 #include <vector>
 
+#include "hub/nucleo/bitacora.h"
 #include "hub/nucleo/consulta.h"
 #include "hub/nucleo/diagnostico.h"
 #include "hub/nucleo/instalado.h"
 #include "hub/nucleo/instalador.h"
 #include "hub/nucleo/red.h"
+#include "plataforma/interrupcion.h"
 #include "vendrasil_comun/confianza.h"
 #include "vendrasil_comun/errores.h"
 
@@ -84,8 +86,14 @@ int _instalar(const std::string& clave, std::ostream& salida) {
     salida << "instalando " << clave << ' ' << it->version << " desde " << it->url << std::endl;
     instalador::Resultado resultado;
     try {
+        // Stopped halfway (Ctrl+C, the terminal closed), the hub leaves no half-written
+        // installer behind.
+        const plataforma::AlInterrumpir al_interrumpir(
+            [] { instalador::detalle::quitar_descargas_propias(); });
         resultado = instalador::poner(*it);
-    } catch (const instalador::NoSeInstalo& error) {
+    } catch (const std::exception& error) {
+        // The user reads the sentence; the trace is the log's.
+        bitacora::anotar_error("instalación de " + clave, error);
         salida << "NO se instaló: " << error.what() << std::endl;
         return 1;
     }

@@ -10,14 +10,16 @@
 #include <system_error>
 #include <utility>
 
+#include "hub/nucleo/catalogo.h"
 #include "hub/nucleo/instalado.h"
 #include "hub/nucleo/red.h"
 #include "hub/nucleo/texto.h"
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "vendrasil_comun/descarga.h"
 #include "vendrasil_comun/entregable.h"
-#include "vendrasil_comun/resumen.h"
+#include "vendrasil_comun/nombre_de_archivo.h"
 #include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::instalador {
@@ -25,68 +27,68 @@ namespace {
 
 constexpr std::size_t CARACTERES_CITADOS = 16;
 
-using vendrasil_comun::resumen::Resumen;
-
-// The part of a published entry that goes into a file name must stay a plain name: no folder
-// separators, no way up, no drive or stream marker.
-void exigir_nombre_simple(std::string_view parte, const std::string& cual) {
-    constexpr std::string_view PROHIBIDOS("/\\:\0", 4);
-    if (parte.find_first_of(PROHIBIDOS) != std::string_view::npos ||
-        parte.find("..") != std::string_view::npos) {
-        throw NoSeInstalo("La " + cual +
-                          " publicada no sirve para nombrar el instalador: no puede llevar /, \\, "
-                          ".., : ni caracteres nulos. No se descarga.");
-    }
-}
+// The prefix of the private folders of the hub's downloads in the temporary folder.
+constexpr std::string_view PREFIJO_DE_CARPETA = "vendrasil";
 
 std::unique_ptr<vendrasil_comun::https::Flujo> abrir_con_la_red(const std::string& url,
                                                                 double timeout) {
-    return std::make_unique<red::Respuesta>(red::abrir(url, timeout));
+    return std::make_unique<red::Respuesta>(
+        red::abrir(url, vendrasil_comun::descarga::limites_del_instalador(timeout)));
 }
 
-// The stream is opened before the file exists, so an unreachable server leaves nothing behind;
-// the file is closed before the stream is released.
-// A file larger than the maker published cannot be the one the maker published: the reading
-// stops there instead of writing whatever a server keeps sending.
+// The key and version become a file name: one that Windows cannot hold, or that would name a
+// folder, a stream or a device, is refused before any file or folder is made.
+void exigir_nombres(const manifiesto::Publicada& publicada) {
+    namespace nombre = vendrasil_comun::nombre_de_archivo;
+    try {
+        nombre::exigir(publicada.clave, "La clave");
+        nombre::exigir(publicada.version, "La versión");
+        nombre::exigir_largo("." + publicada.clave + "-" + publicada.version + ".parcial");
+    } catch (const nombre::NoValido& error) {
+        throw NoSeInstalo(error.what());
+    }
+}
+
+// The installer into its partial file, then under its name once the digest is the manifest's: a
+// refused or half-written file never has the installer's name, and none is left behind.
 void bajar(const AbrirUrl& abrir_url, const manifiesto::Publicada& publicada,
-           const std::filesystem::path& ruta, Resumen& resumen) {
-    auto flujo = abrir_url(publicada.url, static_cast<double>(manifiesto::ESPERA_SEGUNDOS));
-    if (!flujo) {
-        throw std::logic_error("el abridor no devolvió ningún flujo");
-    }
-    const std::uint64_t tope = detalle::tope_de_bytes(publicada.tamano);
-    std::uint64_t recibidos = 0;
-    auto archivo = plataforma::Archivo::para_escribir(ruta);
-    for (auto pieza = flujo->leer(PIEZA_BYTES); !pieza.empty(); pieza = flujo->leer(PIEZA_BYTES)) {
-        recibidos += pieza.size();
-        if (recibidos > tope) {
-            throw NoSeInstalo("llegaron más de " + std::to_string(tope) +
-                              " bytes, más de lo que el manifiesto publica para este instalador: "
-                              "se detuvo la descarga. No se ejecuta.");
+           const std::filesystem::path& ruta) {
+    namespace descarga = vendrasil_comun::descarga;
+    const auto parcial =
+        ruta.parent_path() / ("." + publicada.clave + "-" + publicada.version + ".parcial");
+    auto bajada = [&] {
+        try {
+            return descarga::bajar(
+                [&] {
+                    return abrir_url(publicada.url,
+                                     static_cast<double>(manifiesto::ESPERA_SEGUNDOS));
+                },
+                parcial, descarga::tope(publicada.tamano));
+        } catch (const descarga::Excedida& error) {
+            throw NoSeInstalo(std::string(error.what()) + " No se ejecuta.");
         }
-        resumen.agregar(pieza);
-        archivo.anexar(pieza);
+    }();
+    const auto& llegado = bajada.sha256();
+    if (llegado != publicada.sha256) {
+        bajada.descartar();
+        throw NoSeInstalo(
+            "lo que se bajó no es lo que el manifiesto dice: se esperaba " +
+            std::string(vendrasil_comun::utf8::primeros(publicada.sha256, CARACTERES_CITADOS)) +
+            "… y llegó " +
+            std::string(vendrasil_comun::utf8::primeros(llegado, CARACTERES_CITADOS)) +
+            "…. No se ejecuta.");
     }
-    archivo.cerrar();
-    flujo.reset();
+    if (!bajada.colocar(ruta)) {
+        throw NoSeInstalo("El nombre " + ruta.string() +
+                          " ya lo ocupa algo que no es un archivo. No se ejecuta.");
+    }
 }
 
-// Nothing refused or half-written stays, nor the folder this call made for it: an empty
-// "vendrasil-…" folder per failed attempt would pile up in the temporary folder. A failure to
-// remove the file is what the caller gets instead of the error that caused the removal.
-void descartar(const std::filesystem::path& ruta, bool con_su_carpeta) {
-    std::error_code error;
-    std::filesystem::remove(ruta, error);
-    // A name too long to create is also too long to remove: there is no file, and the error of
-    // its creation is the one the caller must see.
-    if (error && error != std::errc::filename_too_long) {
-        throw std::filesystem::filesystem_error("no se pudo borrar el instalador descartado", ruta,
-                                                error);
-    }
-    if (con_su_carpeta) {
-        std::error_code ignorado;
-        std::filesystem::remove(ruta.parent_path(), ignorado);
-    }
+// The folder this call made, when a download fails: an empty "vendrasil-…" folder per failed
+// attempt would pile up in the temporary folder.
+void quitar_carpeta(const std::filesystem::path& carpeta) {
+    std::error_code ignorado;
+    std::filesystem::remove(carpeta, ignorado);
 }
 
 }  // namespace
@@ -94,19 +96,19 @@ void descartar(const std::filesystem::path& ruta, bool con_su_carpeta) {
 namespace detalle {
 
 std::uint64_t tope_de_bytes(std::int64_t tamano) {
-    return tamano > 0 ? static_cast<std::uint64_t>(tamano) : TOPE_SIN_TAMANO_BYTES;
+    return vendrasil_comun::descarga::tope(tamano).bytes;
 }
 
 std::filesystem::path carpeta_temporal_nueva() {
-    const auto temporal = plataforma::carpeta_temporal();
-    std::filesystem::create_directories(temporal);
-    // mkdtemp makes the folder readable by its owner alone.
-    std::string plantilla = (temporal / "vendrasil-XXXXXX").string();
-    if (::mkdtemp(plantilla.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(),
-                                "no se pudo crear una carpeta en " + temporal.string());
-    }
-    return plantilla;
+    return vendrasil_comun::descarga::carpeta_privada(PREFIJO_DE_CARPETA);
+}
+
+void barrer_descargas_abandonadas() {
+    vendrasil_comun::descarga::barrer_abandonadas(PREFIJO_DE_CARPETA);
+}
+
+void quitar_descargas_propias() noexcept {
+    vendrasil_comun::descarga::quitar_propias(PREFIJO_DE_CARPETA);
 }
 
 // The file first, then its folder, each on its own: a file still held by a process stays, and
@@ -123,31 +125,25 @@ void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {
 
 std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                                 const OpcionesDescarga& opciones) {
-    exigir_nombre_simple(publicada.clave, "clave");
-    exigir_nombre_simple(publicada.version, "versión");
+    exigir_nombres(publicada);
     const AbrirUrl abrir_url = opciones.abrir_url ? opciones.abrir_url : abrir_con_la_red;
-    Resumen resumen;
     const bool carpeta_propia = !opciones.destino;
     const auto carpeta = carpeta_propia ? detalle::carpeta_temporal_nueva() : *opciones.destino;
-    std::filesystem::create_directories(carpeta);
     auto ruta = carpeta / (publicada.clave + "-" + publicada.version + ".exe");
-
     try {
-        bajar(abrir_url, publicada, ruta, resumen);
-        const auto llegado = resumen.hexadecimal();
-        if (llegado != publicada.sha256) {
-            throw NoSeInstalo(
-                "lo que se bajó no es lo que el manifiesto dice: se esperaba " +
-                std::string(vendrasil_comun::utf8::primeros(publicada.sha256, CARACTERES_CITADOS)) +
-                "… y llegó " +
-                std::string(vendrasil_comun::utf8::primeros(llegado, CARACTERES_CITADOS)) +
-                "…. No se ejecuta.");
-        }
+        std::filesystem::create_directories(carpeta);
+        bajar(abrir_url, publicada, ruta);
+        return ruta;
     } catch (...) {
-        descartar(ruta, carpeta_propia);
+        // An earlier file of that name in the caller's folder goes too: after a refused
+        // download, nothing under the installer's name may invite a run by hand.
+        std::error_code ignorado;
+        std::filesystem::remove(ruta, ignorado);
+        if (carpeta_propia) {
+            quitar_carpeta(carpeta);
+        }
         throw;
     }
-    return ruta;
 }
 
 namespace {
@@ -197,6 +193,66 @@ class CopiaPrivada {
   private:
     std::filesystem::path ruta_;
 };
+
+// What the uninstall registry says of each installed tool, to tell which entries a run touched.
+using Huella = std::map<std::string, instalado::Instalada, std::less<>>;
+
+Huella huella() {
+    Huella vistas;
+    for (auto& instalada : instalado::instaladas()) {
+        const std::string clave = instalada.clave();
+        vistas.emplace(clave, std::move(instalada));
+    }
+    return vistas;
+}
+
+bool igual(const instalado::Instalada& a, const instalado::Instalada& b) {
+    return a.clave() == b.clave() && a.version == b.version && a.carpeta == b.carpeta &&
+           a.desinstalar == b.desinstalar && a.icono == b.icono;
+}
+
+bool cambio(const Huella& antes, const Huella& despues, const std::string& clave) {
+    const auto era = antes.find(clave);
+    const auto es = despues.find(clave);
+    if (era == antes.end() || es == despues.end()) {
+        return (era == antes.end()) != (es == despues.end());
+    }
+    return !igual(era->second, es->second);
+}
+
+// The tools other than `clave` whose entry the run wrote, added or removed, in catalogue order.
+std::vector<std::string> otras_cambiadas(const Huella& antes, const Huella& despues,
+                                         const std::string& clave) {
+    std::vector<std::string> otras;
+    for (const auto& app : catalogo::APLICACIONES()) {
+        if (app.clave != clave && cambio(antes, despues, app.clave)) {
+            otras.push_back(app.clave);
+        }
+    }
+    return otras;
+}
+
+std::string nombre_de(const std::string& clave) {
+    const auto* app = catalogo::por_clave(clave);
+    return app != nullptr ? app->nombre : clave;
+}
+
+// "ese archivo instaló Miravol 1.4.0; Brelo 2.0 quedó como estaba"
+std::string de_otra_herramienta(const std::vector<std::string>& otras, const Huella& despues,
+                                const std::string& clave) {
+    std::string cuales;
+    for (std::size_t i = 0; i < otras.size(); ++i) {
+        if (i > 0) {
+            cuales += i + 1 == otras.size() ? " y " : ", ";
+        }
+        cuales += nombre_de(otras[i]);
+        if (const auto it = despues.find(otras[i]);
+            it != despues.end() && !it->second.version.empty()) {
+            cuales += " " + it->second.version;
+        }
+    }
+    return "ese archivo instaló " + cuales + "; " + nombre_de(clave) + " quedó como estaba";
+}
 
 Resultado sin_instalar(const manifiesto::Publicada& publicada, std::string detalle) {
     return {.clave = publicada.clave,
@@ -288,7 +344,17 @@ Resultado poner_desde_archivo(const std::string& clave, const std::filesystem::p
                                           .sha256 = "",
                                           .tamano = 0,
                                           .novedades = ""};
-    return instalar(publicada, copia.ruta(), opciones.correr);
+    const Huella antes = huella();
+    auto resultado = instalar(publicada, copia.ruta(), opciones.correr);
+    const Huella despues = huella();
+    auto otras = otras_cambiadas(antes, despues, clave);
+    if (otras.empty() || cambio(antes, despues, clave)) {
+        return resultado;
+    }
+    resultado.instalado = false;
+    resultado.detalle = de_otra_herramienta(otras, despues, clave);
+    resultado.otras = std::move(otras);
+    return resultado;
 }
 
 std::vector<Resultado> poner_varias(const std::vector<manifiesto::Publicada>& publicadas,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hub/nucleo/manifiesto.h"
+#include "vendrasil_comun/descarga.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_comun/https.h"
 
@@ -29,11 +30,10 @@ class NoSeInstalo : public vendrasil_comun::Error {
 };
 
 // Bytes asked of the network, hashed and written at a time.
-inline constexpr std::size_t PIEZA_BYTES = 262144;
+inline constexpr std::size_t PIEZA_BYTES = vendrasil_comun::descarga::PIEZA;
 
-// Most bytes a download takes when the manifest gives no size: far above any real installer, so
-// that a body that never ends cannot fill the disk.
-inline constexpr std::uint64_t TOPE_SIN_TAMANO_BYTES = 4ULL << 30U;
+// Most bytes a download takes when the manifest gives no size.
+inline constexpr std::uint64_t TOPE_SIN_TAMANO_BYTES = vendrasil_comun::descarga::TOPE_SIN_TAMANO;
 
 // Opens an address: called with the URL and the time-out in seconds, it gives a byte stream
 // that is released when the transfer ends.
@@ -49,11 +49,13 @@ struct OpcionesDescarga {
 };
 
 // Fetches the installer of `publicada` into CLAVE-VERSION.exe of the folder, hashing every byte
-// as it is written, and returns the file's path. NoSeInstalo when the digest is not the
-// manifest's, when more bytes arrive than the published size (or TOPE_SIN_TAMANO_BYTES when none
-// is published), or when the key or version cannot name a file; the error of the opener, of the
-// stream or of the file system otherwise, unchanged. On any failure the file is gone, and so is
-// the folder when this call made it.
+// as it is written into a partial file that takes that name only once the digest matches, and
+// returns the file's path. NoSeInstalo when the digest is not the manifest's, when more bytes
+// arrive than the published size (or TOPE_SIN_TAMANO_BYTES when none is published), or when the
+// key or version cannot name a file on Windows (then before anything is made); the error of the
+// opener, of the stream or of the file system otherwise, unchanged. The default opener gives up
+// on a server slower than the minimum rate. On any failure no file is left, and the folder goes
+// too when this call made it.
 [[nodiscard]] std::filesystem::path descargar(const manifiesto::Publicada& publicada,
                                               const OpcionesDescarga& opciones = {});
 
@@ -81,6 +83,9 @@ struct Resultado {
     std::optional<std::string> version_final{};
     bool instalado = false;
     std::string detalle{};
+    // Other tools whose uninstall entry the run changed while this tool's stayed as it was: an
+    // installer file of another tool chosen as this one.
+    std::vector<std::string> otras{};
 
     friend bool operator==(const Resultado&, const Resultado&) = default;
 };
@@ -111,7 +116,9 @@ struct OpcionesDesdeArchivo {
 
 // Installs from an installer file the user picked. The file is first copied into a private
 // temporary folder, and that copy is reviewed and run, so what runs is what was reviewed; the
-// user's file is never touched.
+// user's file is never touched. The uninstall registry is read before and after the run: when
+// this tool's entry stayed as it was and another tool's changed, the file was that other tool's
+// installer, and the result says so instead of judging this tool by an entry it did not write.
 [[nodiscard]] Resultado poner_desde_archivo(const std::string& clave,
                                             const std::filesystem::path& archivo,
                                             const OpcionesDesdeArchivo& opciones = {});
@@ -133,8 +140,16 @@ namespace detalle {
 // The most bytes a download of an entry published with `tamano` may receive.
 [[nodiscard]] std::uint64_t tope_de_bytes(std::int64_t tamano);
 
-// A new folder "vendrasil-…" in the temporary folder, readable by its owner alone.
+// A new folder "vendrasil-PID-…" in the temporary folder, readable by its owner alone.
 [[nodiscard]] std::filesystem::path carpeta_temporal_nueva();
+
+// Removes the folders of carpeta_temporal_nueva that a hub no longer running left behind (killed
+// in the middle of a download or an install).
+void barrer_descargas_abandonadas();
+
+// Removes this hub's own folders of carpeta_temporal_nueva: for a hub that ends with a download
+// or an install still running.
+void quitar_descargas_propias() noexcept;
 
 // Removes a file and, when asked, then its folder; failures are ignored, so what is still held
 // by a process stays.

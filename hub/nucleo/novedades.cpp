@@ -1,6 +1,8 @@
 #include "hub/nucleo/novedades.h"
 
 #include <QStringList>
+#include <QStringView>
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <system_error>
@@ -24,21 +26,139 @@ QRegularExpression patron(const char* texto, Opciones opciones = {}) {
                               opciones | QRegularExpression::UseUnicodePropertiesOption);
 }
 
-struct Marca {
-    QRegularExpression patron;
-    QString reemplazo;
-};
+// The code point that starts at `i` and the one that ends at `i`, a surrogate pair as one.
+char32_t punto_desde(const QString& texto, qsizetype i) {
+    if (QChar::isHighSurrogate(texto[i].unicode()) && i + 1 < texto.size() &&
+        QChar::isLowSurrogate(texto[i + 1].unicode())) {
+        return QChar::surrogateToUcs4(texto[i], texto[i + 1]);
+    }
+    return texto[i].unicode();
+}
 
-const std::array<Marca, 5>& MARCAS() {
-    static const std::array<Marca, 5> marcas{{
-        {patron(R"(\*\*(.+?)\*\*)", QRegularExpression::DotMatchesEverythingOption), "\\1"},
-        {patron(R"((?<!\w)\*(.+?)\*(?!\w))", QRegularExpression::DotMatchesEverythingOption),
-         "\\1"},
-        {patron(R"(`([^`]+)`)"), "\\1"},
-        {patron(R"(^#{1,6}\s*)", QRegularExpression::MultilineOption), ""},
-        {patron(R"(^\s*[-*·]\s+)", QRegularExpression::MultilineOption), ""},
-    }};
-    return marcas;
+char32_t punto_hasta(const QString& texto, qsizetype i) {
+    if (QChar::isLowSurrogate(texto[i - 1].unicode()) && i >= 2 &&
+        QChar::isHighSurrogate(texto[i - 2].unicode())) {
+        return QChar::surrogateToUcs4(texto[i - 2], texto[i - 1]);
+    }
+    return texto[i - 1].unicode();
+}
+
+qsizetype ancho(char32_t punto) {
+    return QChar::requiresSurrogates(punto) ? 2 : 1;
+}
+
+// A word character as the patterns' Unicode classes read it: a letter, a digit or number, or
+// the underscore.
+bool es_palabra(char32_t punto) {
+    switch (QChar::category(punto)) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other:
+            return true;
+        default:
+            return punto == U'_';
+    }
+}
+
+// The end of the run of white space (line breaks included) that starts at `i`.
+qsizetype tras_blancos(const QString& texto, qsizetype i) {
+    while (i < texto.size() && QChar::isSpace(punto_desde(texto, i))) {
+        i += ancho(punto_desde(texto, i));
+    }
+    return i;
+}
+
+// Italic marks: an asterisk after no word character, the shortest run of at least one
+// character, and an asterisk before no word character, all matches left to right. The closing
+// asterisks are found in one pass from the end, so an opening one that never closes costs no
+// scan of the rest of the text.
+QString sin_cursivas(const QString& texto) {
+    const qsizetype largo = texto.size();
+    std::vector<qsizetype> cierre(static_cast<std::size_t>(largo) + 1, largo);
+    for (qsizetype i = largo - 1; i >= 0; --i) {
+        const bool cierra =
+            texto[i] == u'*' && (i + 1 == largo || !es_palabra(punto_desde(texto, i + 1)));
+        cierre[static_cast<std::size_t>(i)] = cierra ? i : cierre[static_cast<std::size_t>(i) + 1];
+    }
+    QString prosa;
+    prosa.reserve(largo);
+    qsizetype copiado = 0;
+    for (qsizetype i = 0; i + 1 < largo; ++i) {
+        if (texto[i] != u'*' || (i > 0 && es_palabra(punto_hasta(texto, i)))) {
+            continue;
+        }
+        const qsizetype desde = i + 1 + ancho(punto_desde(texto, i + 1));
+        const qsizetype fin = cierre[static_cast<std::size_t>(desde)];
+        if (fin == largo) {
+            continue;
+        }
+        prosa += QStringView(texto).mid(copiado, i - copiado);
+        prosa += QStringView(texto).mid(i + 1, fin - i - 1);
+        copiado = fin + 1;
+        i = fin;
+    }
+    prosa += QStringView(texto).mid(copiado);
+    return prosa;
+}
+
+// Bullets: at a line start, any white space, one of "-", "*" or "·", and at least one white
+// space character, all removed. The white space may hold line breaks; the line starts inside a
+// run that holds no bullet all fail alike, so the search goes on after that run.
+QString sin_vinetas(const QString& texto) {
+    const qsizetype largo = texto.size();
+    // The first line start at or after `desde`, which is never 0.
+    const auto siguiente_linea = [&texto](qsizetype desde) {
+        if (desde >= texto.size() || texto[desde - 1] == u'\n') {
+            return std::min(desde, texto.size());
+        }
+        const qsizetype salto = texto.indexOf(u'\n', desde);
+        return salto < 0 ? texto.size() : salto + 1;
+    };
+    QString prosa;
+    prosa.reserve(largo);
+    qsizetype copiado = 0;
+    for (qsizetype linea = 0; linea < largo;) {
+        const qsizetype marca = tras_blancos(texto, linea);
+        const bool vineta = marca < largo && (texto[marca] == u'-' || texto[marca] == u'*' ||
+                                              texto[marca] == QChar(0x00B7));
+        const qsizetype fin = vineta ? tras_blancos(texto, marca + 1) : marca;
+        if (vineta && fin > marca + 1) {
+            prosa += QStringView(texto).mid(copiado, linea - copiado);
+            copiado = fin;
+            linea = siguiente_linea(fin);
+        } else {
+            linea = siguiente_linea(marca + 1);
+        }
+    }
+    prosa += QStringView(texto).mid(copiado);
+    return prosa;
+}
+
+QString quitar(const QString& texto, const QRegularExpression& patron, const QString& reemplazo) {
+    QString prosa = texto;
+    return prosa.replace(patron, reemplazo);
+}
+
+// The marks in the order they are removed, each over the whole text before the next. The
+// italic and bullet marks are removed by hand, in one pass each: as patterns they rescan the rest
+// of the text from every unclosed asterisk and from every line start of a run of blank lines.
+QString sin_marcas(const QString& texto) {
+    static const QRegularExpression negrita(
+        patron(R"(\*\*(.+?)\*\*)", QRegularExpression::DotMatchesEverythingOption));
+    static const QRegularExpression codigo(patron(R"(`([^`]+)`)"));
+    static const QRegularExpression titulo(
+        patron(R"(^#{1,6}\s*)", QRegularExpression::MultilineOption));
+    const QString grupo = QStringLiteral("\\1");
+    QString prosa = quitar(texto, negrita, grupo);
+    prosa = sin_cursivas(prosa);
+    prosa = quitar(prosa, codigo, grupo);
+    prosa = quitar(prosa, titulo, QString());
+    return sin_vinetas(prosa);
 }
 
 // The section texts of a change log, in file order, each with its version as written.
@@ -110,11 +230,7 @@ std::string exigir(std::string_view version) {
 }
 
 std::string a_prosa(std::optional<std::string_view> texto) {
-    QString prosa = texto::como_qstring(texto.value_or(""));
-    for (const auto& [patron, reemplazo] : MARCAS()) {
-        prosa.replace(patron, reemplazo);
-    }
-    return prosa.trimmed().toStdString();
+    return sin_marcas(texto::como_qstring(texto.value_or(""))).trimmed().toStdString();
 }
 
 std::vector<std::string> versiones(std::optional<std::string_view> texto) {

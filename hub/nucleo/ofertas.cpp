@@ -71,6 +71,12 @@ std::string aviso_de_pendientes(std::size_t pendientes) {
     return "Hay " + std::to_string(pendientes) + " actualización(es) disponible(s).";
 }
 
+std::string no_publicada(std::string_view nombre) {
+    return "El servidor de Vendrasil no publica " + std::string(nombre) +
+           ". Puede instalarlo desde un archivo de instalador que ya tenga, con «Instalar desde "
+           "archivo…».";
+}
+
 std::string linea_del_manifiesto(std::size_t publicadas, std::size_t pendientes) {
     return "manifiesto: " + std::to_string(publicadas) + " publicadas, " +
            std::to_string(pendientes) + " actualizaciones";

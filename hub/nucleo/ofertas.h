@@ -56,6 +56,8 @@ struct Reparto {
 // Notices and the log line of an update check.
 [[nodiscard]] std::string aviso_del_hub(const Publicada& hub);
 [[nodiscard]] std::string aviso_de_pendientes(std::size_t pendientes);
+// After "Instalar" asked the server for a tool that its manifest does not publish.
+[[nodiscard]] std::string no_publicada(std::string_view nombre);
 [[nodiscard]] std::string linea_del_manifiesto(std::size_t publicadas, std::size_t pendientes);
 
 }  // namespace hub::nucleo::ofertas

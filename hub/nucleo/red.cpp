@@ -10,4 +10,8 @@ Respuesta abrir(const std::string& url, double timeout) {
     return vendrasil_comun::https::abrir(url, timeout, contexto());
 }
 
+Respuesta abrir(const std::string& url, const Limites& limites) {
+    return vendrasil_comun::https::abrir(url, limites, contexto());
+}
+
 }  // namespace hub::nucleo::red

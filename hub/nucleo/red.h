@@ -15,6 +15,7 @@ using vendrasil_comun::https::ErrorDeConexion;
 using vendrasil_comun::https::ErrorHttp;
 using vendrasil_comun::https::ErrorTls;
 using vendrasil_comun::https::es_fallo_tls;
+using vendrasil_comun::https::Limites;
 using vendrasil_comun::https::Respuesta;
 using vendrasil_comun::https::TiempoAgotado;
 
@@ -25,5 +26,9 @@ using vendrasil_comun::https::TiempoAgotado;
 // data. ErrorDeConexion (its cause an ErrorTls when the server does not verify), ErrorHttp for a
 // status other than success, TiempoAgotado; reading may also raise ErrorTls.
 [[nodiscard]] Respuesta abrir(const std::string& url, double timeout);
+
+// The same under every limit of `limites`: the deadline of a small body, the minimum rate of a
+// large one.
+[[nodiscard]] Respuesta abrir(const std::string& url, const Limites& limites);
 
 }  // namespace hub::nucleo::red

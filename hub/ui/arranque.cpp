@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "hub/nucleo/consola.h"
+#include "hub/nucleo/instalador.h"
 #include "hub/ui/ventana.h"
 #include "plataforma/entorno.h"
 #include "vendrasil_comun/errores.h"
@@ -102,6 +103,8 @@ Eleccion elegir(const std::vector<std::string>& argumentos) {
 int ejecutar(int& argc, char** argv, std::ostream& salida, std::ostream& error) {
     try {
         const std::vector<std::string> argumentos(argv, argv + argc);
+        // What a hub killed in the middle of a download left in the temporary folder.
+        nucleo::instalador::detalle::barrer_descargas_abandonadas();
         return correr(elegir(argumentos), argc, argv, salida, error);
     } catch (const std::exception& fallo) {
         salida.flush();

@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QVBoxLayout>
 
 #include "hub/nucleo/texto.h"
+#include "hub/ui/ventana.h"
 
 namespace hub::ui::config {
 namespace {
@@ -172,6 +174,7 @@ Configuracion::Configuracion(QWidget* padre, OpcionesConfiguracion opciones)
     : Dialogo(padre, QStringLiteral("Configuración"), {.ancho = 560, .alto = 520}),
       _propio(opciones.llavero != nullptr ? nullptr : plataforma::credenciales::del_sistema()),
       _llavero(opciones.llavero != nullptr ? opciones.llavero : _propio.get()),
+      _en_hilo(std::move(opciones.en_hilo)),
       _proveedor(new ListaDesplegable),
       _clave(new CampoTexto(QStringLiteral("Clave de API"))),
       _url(new CampoTexto(QStringLiteral("Dirección del servidor"))),
@@ -190,6 +193,12 @@ Configuracion::Configuracion(QWidget* padre, OpcionesConfiguracion opciones)
     cuerpo()->addWidget(_aviso);
     cuerpo()->addStretch(1);
     _construir_botones();
+    if (!_en_hilo) {
+        _en_hilo = [this](auto funcion, auto al_terminar, auto al_fallar) {
+            ventana::detalle::lanzar(std::move(funcion), this, std::move(al_terminar),
+                                     std::move(al_fallar));
+        };
+    }
 }
 
 void Configuracion::_construir_bloques(const nucleo::ajustes::Ajustes& guardados) {
@@ -270,6 +279,9 @@ void Configuracion::_nota(CampoTexto* campo, const QString& texto) {
 }
 
 void Configuracion::_guardar() {
+    if (_esperando) {
+        return;
+    }
     const std::string elegido = _elegido();
     const auto* fila = ajustes::proveedor(elegido);
     const double factor =
@@ -279,13 +291,25 @@ void Configuracion::_guardar() {
             a_guardar(elegido, _al_abrir->isChecked(), _url->leer(), _modelo->leer(), factor))) {
         fallaron.emplace_back("la configuración");
     }
-    if (fila != nullptr && fila->clave) {
-        const QString escrita = _clave->leer();
-        if (escrita != detalle::SIN_TOCAR &&
-            !ajustes::guardar_secreto(elegido, escrita.toStdString(), _llavero)) {
-            fallaron.push_back(etiqueta_del_secreto(elegido));
-        }
+    const QString escrita =
+        fila != nullptr && fila->clave ? _clave->leer() : QString(detalle::SIN_TOCAR);
+    if (escrita == detalle::SIN_TOCAR) {
+        _terminar_guardado(fallaron, factor);
+        return;
     }
+    _con_el_llavero(
+        [elegido, valor = escrita.toStdString()](ajustes::Llavero* llavero) {
+            return std::any(ajustes::guardar_secreto(elegido, valor, llavero));
+        },
+        [this, elegido, fallaron, factor](const std::any& guardada) mutable {
+            if (!guardada.has_value() || !std::any_cast<bool>(guardada)) {
+                fallaron.push_back(etiqueta_del_secreto(elegido));
+            }
+            _terminar_guardado(fallaron, factor);
+        });
+}
+
+void Configuracion::_terminar_guardado(const std::vector<std::string>& fallaron, double factor) {
     if (!fallaron.empty()) {
         _avisar(mensaje_de_fallo(fallaron), QStringLiteral("error"));
         return;
@@ -297,12 +321,44 @@ void Configuracion::_guardar() {
 }
 
 void Configuracion::_importar() {
-    const auto importadas = ajustes::importar_lo_viejo(_llavero);
-    const auto [texto, tono] = aviso_de_importacion(importadas.size());
-    _avisar(texto, tono);
-    if (!importadas.empty()) {
-        _pintar_proveedor();
+    if (_esperando) {
+        return;
     }
+    _con_el_llavero(
+        [](ajustes::Llavero* llavero) {
+            return std::any(ajustes::importar_lo_viejo(llavero).size());
+        },
+        [this](const std::any& importadas) {
+            const std::size_t cuantas =
+                importadas.has_value() ? std::any_cast<std::size_t>(importadas) : 0;
+            const auto [texto, tono] = aviso_de_importacion(cuantas);
+            _avisar(texto, tono);
+            if (cuantas != 0) {
+                _pintar_proveedor();
+            }
+        });
+}
+
+void Configuracion::_con_el_llavero(std::function<std::any(ajustes::Llavero*)> trabajo,
+                                    std::function<void(const std::any&)> al_terminar) {
+    _esperando = true;
+    _guardar_boton->setEnabled(false);
+    _importar_boton->setEnabled(false);
+    _avisar(ESPERANDO_AL_LLAVERO, QStringLiteral("info"));
+    const QPointer<Configuracion> dialogo(this);
+    const auto terminar = [dialogo, al_terminar = std::move(al_terminar)](const std::any& valor) {
+        if (dialogo.isNull()) {
+            return;
+        }
+        dialogo->_esperando = false;
+        dialogo->_aviso->hide();
+        dialogo->_guardar_boton->setEnabled(true);
+        dialogo->_importar_boton->setEnabled(true);
+        al_terminar(valor);
+    };
+    _en_hilo([trabajo = std::move(trabajo), llavero = _llavero,
+              dueno = _propio] { return trabajo(llavero); },
+             terminar, [terminar](const std::exception_ptr&) { terminar(std::any()); });
 }
 
 void Configuracion::_avisar(const QString& texto, const QString& tono) {

@@ -4,8 +4,11 @@
 #include <QComboBox>
 #include <QString>
 #include <QWidget>
+#include <any>
 #include <array>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -74,17 +77,35 @@ struct Pintura {
 // The notice after an import: its text and tone.
 [[nodiscard]] std::pair<QString, QString> aviso_de_importacion(std::size_t importadas);
 
+// Runs a job off the interface thread and hands its value, or its error, to a handler on the
+// interface thread.
+using EnHilo = std::function<void(std::function<std::any()> funcion,
+                                  std::function<void(const std::any& resultado)> al_terminar,
+                                  std::function<void(const std::exception_ptr& error)> al_fallar)>;
+
+// What the dialog says while a job on the key store waits; the store may be asking the user to
+// unlock it in a window of its own.
+inline const QString ESPERANDO_AL_LLAVERO = QStringLiteral(
+    "Esperando al almacén de credenciales… Si el sistema le pide la contraseña de su llavero, "
+    "escríbala en esa ventana.");
+
 struct OpcionesConfiguracion {
     // The key store the dialog asks and writes; none: the user's own store, opened for the
     // dialog's life, so a silent store makes the user wait once rather than at every question.
+    // One given here must outlive the jobs the dialog starts on it.
     nucleo::ajustes::Llavero* llavero = nullptr;
+    // Where saving and importing keys run; none: a worker of the dialog's own that outlives it.
+    EnHilo en_hilo{};
 };
 
 class Configuracion : public vendrasil_ui::tema::Dialogo {
     Q_OBJECT
 
-    std::unique_ptr<nucleo::ajustes::Llavero> _propio;
+    // Shared with the jobs on it, which may end after the dialog closed.
+    std::shared_ptr<nucleo::ajustes::Llavero> _propio;
     nucleo::ajustes::Llavero* _llavero;
+    EnHilo _en_hilo;
+    bool _esperando = false;
 
   public:
     explicit Configuracion(QWidget* padre = nullptr, OpcionesConfiguracion opciones = {});
@@ -95,6 +116,9 @@ class Configuracion : public vendrasil_ui::tema::Dialogo {
     void _guardar();
     void _importar();
     void _avisar(const QString& texto, const QString& tono);
+    // Whether a job on the key store is still running: "Guardar" and "Importar" wait for it,
+    // "Cancelar" does not.
+    [[nodiscard]] bool esperando() const { return _esperando; }
 
     QComboBox* _proveedor;
     vendrasil_ui::widgets::CampoTexto* _clave;
@@ -110,6 +134,11 @@ class Configuracion : public vendrasil_ui::tema::Dialogo {
   private:
     void _construir_bloques(const nucleo::ajustes::Ajustes& guardados);
     void _construir_botones();
+    // Runs a job on the key store off the interface thread; `al_terminar` gets its value, or an
+    // empty value when it failed, and is dropped when the dialog is gone by then.
+    void _con_el_llavero(std::function<std::any(nucleo::ajustes::Llavero*)> trabajo,
+                         std::function<void(const std::any& resultado)> al_terminar);
+    void _terminar_guardado(const std::vector<std::string>& fallaron, double factor);
 };
 
 namespace detalle {

@@ -13,8 +13,11 @@ namespace hub::ui::desde_archivo {
 // file installs.
 [[nodiscard]] QStringList nombres();
 
-// The row of the tool whose recognition pattern is found in the file name; 0 when none is.
-[[nodiscard]] int fila_adivinada(const QString& nombre_de_archivo);
+// The row of the one tool whose name stands in the file name as a word of its own: words are
+// the runs of letters between anything else ("Miravol_Setup.exe", "miravol-1.4.0.exe"), letter
+// case and accents count for nothing. None when no tool is named, or more than one: the user
+// then chooses, with nothing chosen for him.
+[[nodiscard]] std::optional<int> fila_adivinada(const QString& nombre_de_archivo);
 
 // The key of the first tool whose name is exactly `nombre`.
 [[nodiscard]] std::optional<std::string> clave_de_nombre(const QString& nombre);

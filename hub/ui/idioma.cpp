@@ -40,4 +40,18 @@ bool poner_en_castellano(QApplication& app) {
     return QCoreApplication::installTranslator(traductor);
 }
 
+bool botones_en_castellano() {
+    return QCoreApplication::translate("QPlatformTheme", "&Yes") != QStringLiteral("&Yes");
+}
+
+QString aviso_sin_catalogo(const std::optional<QString>& catalogo, bool en_castellano) {
+    const QString causa = catalogo ? QStringLiteral("no se pudo cargar el catálogo de Qt %1")
+                                         .arg(QDir::toNativeSeparators(*catalogo))
+                                   : QStringLiteral("sin la traducción de Qt");
+    return causa + (en_castellano
+                        ? QStringLiteral(": los botones salen en castellano con el catálogo de la "
+                                         "instalación de Qt")
+                        : QStringLiteral(": los botones saldrán en inglés"));
+}
+
 }  // namespace hub::ui::idioma

@@ -21,4 +21,13 @@ inline const QString ARCHIVO = QStringLiteral("qtbase_es.qm");
 // it. False, with nothing installed, when it is not found, does not load or is refused.
 bool poner_en_castellano(QApplication& app);
 
+// Whether Qt's standard buttons speak Spanish now, by whichever catalogue was installed.
+[[nodiscard]] bool botones_en_castellano();
+
+// The log line for a poner_en_castellano that gave false, saying what the user will see: the
+// copy found (`catalogo`, none when there was none) and whether another catalogue, such as the
+// theme's, already puts the buttons in Spanish.
+[[nodiscard]] QString aviso_sin_catalogo(const std::optional<QString>& catalogo,
+                                         bool en_castellano);
+
 }  // namespace hub::ui::idioma

@@ -99,7 +99,7 @@ void TarjetaApp::_instalar() {
         return;
     }
     if (respuesta == QMessageBox::Yes) {
-        ventana->_buscar_actualizaciones(false);
+        ventana->_buscar_actualizaciones(false, clave);
     } else if (respuesta == QMessageBox::No) {
         ventana->_instalar_desde_archivo(clave);
     }

@@ -112,6 +112,12 @@ class Trabajo : public QThread {
     Funcion _funcion;
 };
 
+// Starts `funcion` on a worker of its own, which deletes itself once it has finished. Its value or
+// its error reaches the handler on the interface thread while `contexto` lives, and is dropped
+// once `contexto` is gone: the worker belongs to nobody, so closing a dialog never waits for it.
+QPointer<Trabajo> lanzar(Funcion funcion, QObject* contexto, AlTerminar al_terminar,
+                         AlFallar al_fallar);
+
 // The card of one catalogue tool: what it is, whether and in which version it is installed,
 // and its actions. A repaint replaces every card, so nothing that finishes later holds one.
 class TarjetaApp : public vendrasil_ui::widgets::Tarjeta {
@@ -208,7 +214,9 @@ class VentanaHub : public vendrasil_ui::tema::Ventana {
     void _ensanchar_si_hace_falta();
     void _configurar();
     void _vuelta_de_red();
-    void _buscar_actualizaciones(bool silencioso = false);
+    // With `y_poner`, a tool's key: once the check has read the manifest, that tool is installed
+    // from the server when the manifest publishes it, or the user learns that it does not.
+    void _buscar_actualizaciones(bool silencioso = false, const std::string& y_poner = {});
     void _instalar_desde_archivo(const std::optional<std::string>& clave = std::nullopt);
     [[nodiscard]] std::optional<std::string> _preguntar_cual(const QString& ruta);
     void instalar_archivo(const std::string& clave, const QString& ruta);
@@ -251,6 +259,8 @@ class VentanaHub : public vendrasil_ui::tema::Ventana {
     void _construir_banda();
     // After a successful check: takes back the "?" and the tooltip of a failed one.
     void _ya_consultado(bool sin_entradas);
+    // The install that "Instalar" asked the check for.
+    void _poner_lo_consultado(const std::string& clave, const std::vector<Publicada>& publicadas);
     // The count the offers last put on the updates figure; none before the first.
     std::optional<std::size_t> _cuenta_ofrecida;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hub/nucleo/bitacora.h"
+#include "hub/nucleo/instalador.h"
 #include "hub/ui/ajustes_guardados.h"
 #include "hub/ui/idioma.h"
 #include "hub/ui/ventana.h"
@@ -46,12 +47,17 @@ int abrir(int& argc, char** argv) {
     QApplication& app = aplicacion(argc, argv, propia);
     vendrasil_ui::tema::aplicar(app, ajustes_guardados::tamano_de_letra());
     if (!idioma::poner_en_castellano(app)) {
-        nucleo::bitacora::anotar("sin la traducción de Qt: los botones saldrán en inglés", "AVISO");
+        nucleo::bitacora::anotar(
+            idioma::aviso_sin_catalogo(idioma::ruta_del_catalogo(), idioma::botones_en_castellano())
+                .toStdString(),
+            "AVISO");
     }
     auto* ventana = new VentanaHub;
     ventana->show();
     const int codigo = QApplication::exec();
     if (ventana->hilos_vivos() != 0) {
+        // A download cut short by the window closing leaves no partial installer.
+        nucleo::instalador::detalle::quitar_descargas_propias();
         terminar_ya(codigo);
     }
     delete ventana;

@@ -1,7 +1,10 @@
 // The update check and the offers it spreads over the window.
 #include <QVariant>
+#include <algorithm>
 
+#include "hub/nucleo/avisos.h"
 #include "hub/nucleo/bitacora.h"
+#include "hub/nucleo/catalogo.h"
 #include "hub/nucleo/consulta.h"
 #include "hub/nucleo/instalador.h"
 #include "hub/nucleo/ofertas.h"
@@ -50,11 +53,11 @@ void VentanaHub::_vuelta_de_red() {
     }
 }
 
-void VentanaHub::_buscar_actualizaciones(bool silencioso) {
+void VentanaHub::_buscar_actualizaciones(bool silencioso, const std::string& y_poner) {
     if (!silencioso) {
         _informar(QStringLiteral("Consultando el servidor de Vendrasil…"), QStringLiteral("info"));
     }
-    const auto listo = [this, silencioso](const std::any& valor) {
+    const auto listo = [this, silencioso, y_poner](const std::any& valor) {
         const auto& consulta = std::any_cast<const Consulta&>(valor);
         _ya_consultado(consulta.publicadas.empty());
         recordar_publicadas(consulta.publicadas);
@@ -66,6 +69,9 @@ void VentanaHub::_buscar_actualizaciones(bool silencioso) {
         } else if (!silencioso) {
             _informar(QStringLiteral("Todo está al día."), QStringLiteral("exito"));
         }
+        if (!y_poner.empty()) {
+            _poner_lo_consultado(y_poner, consulta.publicadas);
+        }
     };
     const auto fallo = [this, silencioso](const std::exception_ptr& error) {
         const std::string mensaje = mensaje_de_error(error);
@@ -74,7 +80,7 @@ void VentanaHub::_buscar_actualizaciones(bool silencioso) {
         _c_novedades->setToolTip(globo::plano(
             QStringLiteral("No se pudo consultar el servidor, así que no se sabe si hay "
                            "actualizaciones.\n\n") +
-            como_qstring(mensaje)));
+            como_qstring(nucleo::avisos::como_oracion(mensaje))));
         if (!silencioso) {
             _informar(QStringLiteral("No se pudo consultar el servidor de actualizaciones. Si no "
                                      "tiene conexión, puede instalar desde un archivo."),
@@ -87,6 +93,24 @@ void VentanaHub::_buscar_actualizaciones(bool silencioso) {
         }
     };
     (void)_en_hilo([] { return std::any(consultar()); }, listo, {.al_fallar = fallo});
+}
+
+void VentanaHub::_poner_lo_consultado(const std::string& clave,
+                                      const std::vector<Publicada>& publicadas) {
+    const auto* app = nucleo::catalogo::por_clave(clave);
+    const auto tarjeta = _tarjetas.find(clave);
+    // Installed meanwhile (from a file, say): the offers of the check are all it needs.
+    if (app == nullptr ||
+        (tarjeta != _tarjetas.end() && tarjeta->second && tarjeta->second->instalada())) {
+        return;
+    }
+    const auto publicada = std::find_if(publicadas.begin(), publicadas.end(),
+                                        [&](const Publicada& una) { return una.clave == clave; });
+    if (publicada == publicadas.end()) {
+        _informar(como_qstring(ofertas::no_publicada(app->nombre)), QStringLiteral("aviso"));
+        return;
+    }
+    detalle::poner_en_hilo(this, *app, *publicada, QStringLiteral("Instalando"));
 }
 
 void VentanaHub::_ya_consultado(bool sin_entradas) {

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "hub/nucleo/autoactualizacion.h"
+#include "hub/nucleo/avisos.h"
 #include "hub/nucleo/bitacora.h"
 #include "hub/nucleo/texto.h"
 #include "hub/ui/ventana.h"
@@ -64,8 +65,9 @@ void VentanaHub::actualizar_el_hub() {
             std::rethrow_exception(error);
         } catch (const autoactualizacion::NoSePudoActualizar& e) {
             bitacora::anotar(std::string("el hub no se pudo actualizar: ") + e.what(), "AVISO");
-            _informar(QStringLiteral("No se pudo actualizar el hub. ") + como_qstring(e.what()),
-                      QStringLiteral("aviso"));
+            _informar(
+                como_qstring(nucleo::avisos::con_razon("No se pudo actualizar el hub.", e.what())),
+                QStringLiteral("aviso"));
         } catch (...) {
             bitacora::anotar_error("actualizar el hub", error);
             _informar(QStringLiteral("No se pudo actualizar el hub."), QStringLiteral("aviso"));

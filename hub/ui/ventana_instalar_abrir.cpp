@@ -1,4 +1,6 @@
 // Installing from an installer file the user picked, and opening an installed tool.
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -6,19 +8,23 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <exception>
 
+#include "hub/nucleo/avisos.h"
 #include "hub/nucleo/bitacora.h"
 #include "hub/nucleo/instalador.h"
 #include "hub/nucleo/texto.h"
 #include "hub/ui/desde_archivo.h"
 #include "hub/ui/lanzar.h"
 #include "hub/ui/ventana.h"
+#include "vendrasil_comun/errores.h"
 #include "vendrasil_marca/manual.h"
 
 namespace hub::ui::ventana {
 namespace {
 
+namespace avisos = nucleo::avisos;
 namespace bitacora = nucleo::bitacora;
 namespace instalador = nucleo::instalador;
 using desde_archivo::nombre_de;
@@ -33,6 +39,37 @@ void en_texto_plano(QWidget* dialogo) {
     for (auto* rotulo : dialogo->findChildren<QLabel*>()) {
         rotulo->setTextFormat(Qt::PlainText);
     }
+}
+
+// What the operating system said underneath a failure, for the log: the user reads the failure's
+// own sentence, support needs the reason the system gave.
+std::string con_su_causa(const std::exception& error) {
+    std::string linea = error.what();
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& causa) {
+        linea += " (causa: " + vendrasil_comun::nombre_de_tipo(causa) + ": " + causa.what() + ")";
+    } catch (...) {
+        linea += " (causa: excepción de tipo desconocido)";
+    }
+    return linea;
+}
+
+// A file name that names no tool gets no tool chosen for it: the list starts empty and "Aceptar"
+// (and so Enter) does nothing until the user picks one.
+void sin_eleccion(QInputDialog& pregunta, QComboBox& lista) {
+    lista.setPlaceholderText(QStringLiteral("Elija la herramienta"));
+    lista.setCurrentIndex(-1);
+    // The dialog makes its buttons when it first needs them; asking for the text makes them now.
+    (void)pregunta.okButtonText();
+    auto* botones = pregunta.findChild<QDialogButtonBox*>();
+    QPushButton* aceptar = botones != nullptr ? botones->button(QDialogButtonBox::Ok) : nullptr;
+    if (aceptar == nullptr) {
+        return;
+    }
+    aceptar->setEnabled(false);
+    QObject::connect(&lista, &QComboBox::currentIndexChanged, aceptar,
+                     [aceptar](int fila) { aceptar->setEnabled(fila >= 0); });
 }
 
 void advertir(QWidget* padre, const QString& texto) {
@@ -64,12 +101,19 @@ std::optional<std::string> VentanaHub::_preguntar_cual(const QString& ruta) {
     pregunta.setLabelText(QStringLiteral("¿Qué herramienta es «") + archivo + QStringLiteral("»?"));
     pregunta.setComboBoxItems(lista);
     pregunta.setComboBoxEditable(false);
-    pregunta.setTextValue(lista.value(desde_archivo::fila_adivinada(archivo)));
     en_texto_plano(&pregunta);
+    auto* lista_de_herramientas = pregunta.findChild<QComboBox*>();
+    if (const auto fila = desde_archivo::fila_adivinada(archivo)) {
+        pregunta.setTextValue(lista.value(*fila));
+    } else if (lista_de_herramientas != nullptr) {
+        sin_eleccion(pregunta, *lista_de_herramientas);
+    }
     if (pregunta.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return desde_archivo::clave_de_nombre(pregunta.textValue());
+    return desde_archivo::clave_de_nombre(lista_de_herramientas != nullptr
+                                              ? lista_de_herramientas->currentText()
+                                              : pregunta.textValue());
 }
 
 void VentanaHub::instalar_archivo(const std::string& clave, const QString& ruta) {
@@ -87,8 +131,10 @@ void VentanaHub::abrir_programa(const std::string& clave) {
     try {
         (void)lanzar::abrir(clave);
     } catch (const lanzar::NoSePudoAbrir& error) {
-        bitacora::anotar("no se pudo abrir " + clave + ": " + error.what(), "AVISO");
-        advertir(this, como_qstring(error.what()));
+        bitacora::anotar("no se pudo abrir " + clave + ": " + con_su_causa(error), "AVISO");
+        advertir(this,
+                 como_qstring(avisos::con_razon(
+                     "No se pudo abrir " + nombre_de(clave).toStdString() + ".", error.what())));
         return;
     } catch (const std::exception& error) {
         // Not a failure the launcher foresaw: the trace goes to the log, a plain sentence to
@@ -124,7 +170,14 @@ void instalar_en_hilo(const QPointer<VentanaHub>& ventana, const std::string& cl
                                QStringLiteral("exito"));
             ventana->releer_catalogo();
         } else {
-            ventana->_informar(como_qstring(resultado.detalle), QStringLiteral("aviso"));
+            ventana->_informar(
+                como_qstring(avisos::con_razon("No se pudo instalar " + nombre.toStdString() + ":",
+                                               resultado.detalle)),
+                QStringLiteral("aviso"));
+            // The file installed another tool: its card must show it.
+            if (!resultado.otras.empty()) {
+                ventana->releer_catalogo();
+            }
         }
     };
     const bool empezado = ventana->_en_hilo(

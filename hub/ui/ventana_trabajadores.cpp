@@ -61,6 +61,26 @@ void Trabajo::run() {
     emit fallo(error);
 }
 
+QPointer<Trabajo> lanzar(Funcion funcion, QObject* contexto, AlTerminar al_terminar,
+                         AlFallar al_fallar) {
+    auto* trabajo = new Trabajo(std::move(funcion));
+    QObject::connect(trabajo, &Trabajo::listo, contexto,
+                     [al_terminar = std::move(al_terminar)](const std::any& resultado) {
+                         if (al_terminar) {
+                             al_terminar(resultado);
+                         }
+                     });
+    QObject::connect(trabajo, &Trabajo::fallo, contexto,
+                     [al_fallar = std::move(al_fallar)](const std::exception_ptr& error) {
+                         if (al_fallar) {
+                             al_fallar(error);
+                         }
+                     });
+    QObject::connect(trabajo, &QThread::finished, trabajo, &QObject::deleteLater);
+    trabajo->start();
+    return trabajo;
+}
+
 }  // namespace detalle
 
 // One accepted job: its worker and keys, and whether its thread ended and its handler returned.
@@ -130,6 +150,9 @@ void VentanaHub::_terminado(const std::shared_ptr<Tramite>& tramite) {
         _instalando.erase(clave);
     }
     tramite->claves.clear();
+    if (!tramite->trabajo.isNull()) {
+        tramite->trabajo->deleteLater();
+    }
 }
 
 int VentanaHub::hilos_vivos() const {

@@ -1,5 +1,8 @@
 #include "pruebas/apoyo/apoyo.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -61,6 +64,15 @@ std::string leer_archivo(const std::filesystem::path& ruta) {
     std::ostringstream contenido;
     contenido << entrada.rdbuf();
     return contenido.str();
+}
+
+int pid_terminado() {
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(hijo, nullptr, 0);
+    return hijo;
 }
 
 void escribir_archivo(const std::filesystem::path& ruta, const std::string& contenido) {

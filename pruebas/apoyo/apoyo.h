@@ -40,6 +40,9 @@ class VariableTemporal {
 // user's environment for the whole test program and everything it starts. Called by the mains.
 void sin_proxies();
 
+// The id of a process that ran and has ended, for what must tell a dead owner from a live one.
+[[nodiscard]] int pid_terminado();
+
 // Whole-file helpers for fixtures.
 [[nodiscard]] std::string leer_archivo(const std::filesystem::path& ruta);
 void escribir_archivo(const std::filesystem::path& ruta, const std::string& contenido);

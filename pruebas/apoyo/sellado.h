@@ -7,13 +7,15 @@
 #include "herramientas/servidor-https-prueba/servidor.h"
 #include "plataforma/procesos.h"
 #include "pruebas/apoyo/apoyo.h"
+#include "vendrasil_comun/firma.h"
 
 namespace pruebas {
 
 // An RFC 3161 time-stamping service of our own on loopback: the test server's plain HTTP port
 // hands each request to `openssl ts -reply`, which answers with the test time-stamping
 // certificate. Signing then asks for its stamp through the same option as with the real service,
-// and no network beyond 127.0.0.1 is needed.
+// and no network beyond 127.0.0.1 is needed. The helper gets the environment the signing tool
+// gets, without the certificate's password.
 class ServicioDeSellos {
   public:
     // `certificados`: the folder holding sello.pem, sello.key and ca.pem.
@@ -51,7 +53,7 @@ class ServicioDeSellos {
              pregunta.string(), "-signer", (certificados_ / "sello.pem").string(), "-inkey",
              (certificados_ / "sello.key").string(), "-chain", (certificados_ / "ca.pem").string(),
              "-out", respuesta.string()},
-            {.capturar = true});
+            {.entorno = vendrasil_comun::firma::entorno_sin_clave(), .capturar = true});
         return fin.codigo == 0 ? leer_archivo(respuesta) : std::string();
     }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Download benchmark: the hub's verified download (HTTPS over loopback, SHA-256 while writing) of
-# a 200 MiB file, against two references fetching the same file from the same server in the same
-# hyperfine run: `curl -o FILE` (the transfer and the write) and `curl | openssl dgst -sha256`
-# (the transfer and a hash that uses the CPU's SHA instructions). Every run writes a fresh target,
-# so no run pays for truncating the previous file. Then the SHA-256 limit of this machine
-# (`openssl speed -evp sha256`), and the peak resident memory of ours with /usr/bin/time -v.
-# Targets: our throughput at least 80 % of the slower reference, peak memory under 64 MiB.
+# Download benchmark: the shared verified download (HTTPS over loopback, SHA-256 while writing,
+# under the installers' minimum rate) of a 200 MiB file, as the hub and as the update kit make it,
+# against two references fetching the same file from the same server in the same hyperfine run:
+# `curl -o FILE` (the transfer and the write) and `curl | openssl dgst -sha256` (the transfer and
+# a hash that uses the CPU's SHA instructions). Every run writes a fresh target, so no run pays
+# for truncating the previous file. Then the SHA-256 limit of this machine (`openssl speed -evp
+# sha256`), and the peak resident memory of ours with /usr/bin/time -v.
+# Targets: both of ours at least 90 % of the throughput of `curl -o`, peak memory under 64 MiB.
 #
 #   pruebas/bench/descarga.sh [CARPETA_DE_COMPILACION]   (default: build/normal)
 set -euo pipefail
@@ -44,6 +45,7 @@ copia="$trabajo/copia.bin"
 escribir="curl -sS --cacert $ca -o $copia $url"
 resumir="curl -sS --cacert $ca $url | openssl dgst -sha256"
 nuestra="$bin/medir_descarga $ca $url $sha $trabajo/destino"
+del_kit="$bin/medir_descarga $ca $url $sha $trabajo/destino kit"
 limpiar="rm -f $copia $trabajo/destino/*"
 
 # Each must really fetch the file before its time means anything.
@@ -52,10 +54,12 @@ $escribir && [[ $(sha256sum "$copia" | cut -d' ' -f1) == "$sha" ]] ||
 [[ $(bash -c "$resumir") == *"$sha" ]] || { echo "curl | openssl no resumió el archivo" >&2; exit 1; }
 $limpiar
 $nuestra > /dev/null
+$limpiar
+$del_kit > /dev/null
 
 hyperfine --style basic --warmup 1 --runs "${VENDRASIL_RONDAS:-5}" --prepare "$limpiar" \
     --export-json "$trabajo/medidas.json" \
-    -n escribir "$escribir" -n resumir "$resumir" -n vendrasil "$nuestra"
+    -n escribir "$escribir" -n resumir "$resumir" -n vendrasil "$nuestra" -n kit "$del_kit"
 
 $limpiar
 /usr/bin/time -v $nuestra > /dev/null 2> "$trabajo/tiempo.txt"
@@ -68,16 +72,18 @@ jq -r --argjson bytes "$bytes" --argjson kib "$kib" --argjson limite "$limite" '
     (.results[] | select(.command == "escribir") | .mean) as $esc |
     (.results[] | select(.command == "resumir") | .mean) as $res |
     (.results[] | select(.command == "vendrasil") | .mean) as $nos |
-    ([$esc, $res] | max) as $ref |
+    (.results[] | select(.command == "kit") | .mean) as $kit |
     "curl -o archivo:              \($bytes / $esc / 1048576 | floor) MiB/s\n" +
     "curl | openssl dgst -sha256:  \($bytes / $res / 1048576 | floor) MiB/s\n" +
-    "vendrasil (descargar):        \($bytes / $nos / 1048576 | floor) MiB/s\n" +
+    "vendrasil (hub):              \($bytes / $nos / 1048576 | floor) MiB/s\n" +
+    "vendrasil (kit):              \($bytes / $kit / 1048576 | floor) MiB/s\n" +
     "límite de SHA-256:            \($limite / 1048576 | floor) MiB/s " +
     "(vendrasil al \($bytes / $nos / $limite * 100 | floor) %)\n" +
-    "proporción con la más lenta:  \($ref / $nos * 100 | floor) % (mínimo 80 %)\n" +
+    "hub frente a curl -o:         \($esc / $nos * 100 | floor) % (mínimo 90 %)\n" +
+    "kit frente a curl -o:         \($esc / $kit * 100 | floor) % (mínimo 90 %)\n" +
     "memoria máxima:               \($kib / 1024 | floor) MiB (tope 64 MiB)"' \
     "$trabajo/medidas.json"
 jq -e --argjson kib "$kib" '
-    ([.results[] | select(.command != "vendrasil") | .mean] | max) as $ref |
-    (.results[] | select(.command == "vendrasil") | .mean) as $nos |
-    ($ref / $nos >= 0.8) and ($kib < 65536)' "$trabajo/medidas.json" > /dev/null
+    (.results[] | select(.command == "escribir") | .mean) as $esc |
+    ([.results[] | select(.command == "vendrasil" or .command == "kit") | .mean] | max) as $nos |
+    ($esc / $nos >= 0.9) and ($kib < 65536)' "$trabajo/medidas.json" > /dev/null

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Brand checker benchmark: vendrasil-vigilante over a generated portfolio of at least 200 MB of
-# sources (C++ with style sheets in raw strings, style sheets, scripts, pages, and one minified
-# script of several megabytes on a single line), against `grep -rE` with the colour pattern over
-# the same tree, both timed by hyperfine in one run. Goal: at least half of grep's throughput.
+# Brand checker benchmark: vendrasil-vigilante over two generated portfolios of at least 200 MB of
+# sources each, against `grep -rE` with the colour pattern over the same tree, both timed by
+# hyperfine in one run, and the checker's peak memory taken by /usr/bin/time -v. The realistic one
+# holds C++ with style sheets in raw strings, style sheets, scripts, pages, and one minified script
+# of several megabytes on a single line; the dense one a finding on nearly every line, millions in
+# all. Goals on both: at least grep's throughput, and a peak under 128 MB.
 # grep prints every matching line, as a build script reading it would get them; `grep -rEc`, which
 # only counts them, is timed too, for what the reading and matching alone cost.
-# The portfolio lives in a temporary folder and is removed at the end.
+# The portfolios live in a temporary folder and are removed at the end.
 #
 #   pruebas/bench/vigilante.sh [CARPETA_DE_COMPILACION]   (default: build/normal)
 set -euo pipefail
@@ -15,13 +17,14 @@ bin=${1:-$raiz/build/normal}/bin
 
 trabajo=$(mktemp -d)
 trap 'rm -rf "$trabajo"' EXIT
-cartera="$trabajo/cartera"
 modelos="$trabajo/modelos"
-mkdir -p "$cartera" "$modelos"
+mkdir -p "$modelos"
 export LC_ALL=C.UTF-8
 
-# One model file per kind, about 200 kB each; a foreign colour now and then, so there is
-# something to report.
+# The realistic portfolio: one model file per kind, about 200 kB each, with a foreign colour now
+# and then, so there is something to report.
+realista() {
+local cartera=$1
 awk -v n=900 'BEGIN {
     for (i = 0; i < n; i++) {
         printf "// Panel %d: antes se pintaba con #FF0000, ya retirado.\n", i
@@ -72,28 +75,76 @@ awk -v n=90000 'BEGIN {
     }
     print ""
 }' > "$cartera/app01/web/todo.min.js"
+}
 
-bytes=$(du -sb "$cartera" | cut -f1)
-(( bytes >= 200 * 1000 * 1000 )) || { echo "La cartera generada tiene solo $bytes bytes." >&2; exit 1; }
-echo "cartera: $((bytes / 1048576)) MiB, $(find "$cartera" -type f | wc -l) archivos, la mayor línea de $(wc -c < "$cartera/app01/web/todo.min.js") bytes"
+# The dense portfolio: the same size, nearly every line a finding (a foreign colour, and now and
+# then a foreign telephone or font), about ten thousand findings a file, spread over applications
+# of many files: what the report keeps must not grow with them.
+densa() {
+local cartera=$1
+awk -v n=2200 'BEGIN {
+    for (i = 0; i < n; i++) {
+        printf ".c%d { color: #%06X; background: #%06X; }\n", i, (i * 7919) % 16777216, (i * 104729) % 16777216
+        if (i % 10 == 0) printf ".t%d::after { content: \"809-234-%04d\"; font-family: \"Tahoma\"; }\n", i, i % 10000
+    }
+}' > "$modelos/densa.css"
+awk -v n=1500 'BEGIN {
+    for (i = 0; i < n; i++) {
+        printf "const char* c%d = \"#%06X\"; const char* d%d = \"#%06X\"; // %d\n", i, (i * 31337) % 16777216, i, (i * 7717) % 16777216, i
+    }
+}' > "$modelos/densa.cpp"
+for a in $(seq -w 1 20); do
+    app="$cartera/densa$a"
+    mkdir -p "$app/estilos" "$app/src"
+    for f in $(seq 1 48); do
+        cp "$modelos/densa.css" "$app/estilos/d$f.css"
+        cp "$modelos/densa.cpp" "$app/src/d$f.cpp"
+    done
+done
+}
 
-# The output goes to a pipe: sent to /dev/null, grep would stop at its first match.
-hyperfine --style basic --warmup 1 --runs "${VENDRASIL_RONDAS:-5}" --output=pipe --ignore-failure \
-    --export-json "$trabajo/medidas.json" \
-    -n grep "grep -rE '#[0-9a-fA-F]{6}\\b' $cartera" \
-    -n grep-c "grep -rEc '#[0-9a-fA-F]{6}\\b' $cartera" \
-    -n vendrasil-vigilante "$bin/vendrasil-vigilante $cartera"
+# Times one portfolio against grep and takes the checker's peak memory; fails below the goals:
+# at least grep's throughput, and under 128 MB.
+medir() {
+    local nombre=$1 cartera=$2
+    local bytes
+    bytes=$(du -sb "$cartera" | cut -f1)
+    (( bytes >= 200 * 1000 * 1000 )) || { echo "La cartera $nombre tiene solo $bytes bytes." >&2; exit 1; }
+    echo "== cartera $nombre: $((bytes / 1048576)) MiB, $(find "$cartera" -type f | wc -l) archivos, $(grep -rEoh '#[0-9a-fA-F]{6}\b' "$cartera" | wc -l) colores escritos"
+    # The output goes to a pipe: sent to /dev/null, grep would stop at its first match.
+    hyperfine --style basic --warmup 1 --runs "${VENDRASIL_RONDAS:-5}" --output=pipe --ignore-failure \
+        --export-json "$trabajo/$nombre.json" \
+        -n grep "grep -rE '#[0-9a-fA-F]{6}\\b' $cartera" \
+        -n grep-c "grep -rEc '#[0-9a-fA-F]{6}\\b' $cartera" \
+        -n vendrasil-vigilante "$bin/vendrasil-vigilante $cartera"
+    /usr/bin/time -v "$bin/vendrasil-vigilante" "$cartera" > /dev/null 2> "$trabajo/$nombre.time" || true
+    local pico
+    pico=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$trabajo/$nombre.time")
+    local cpu
+    cpu=$(awk -F': ' '/Percent of CPU this job got/ {print $2}' "$trabajo/$nombre.time")
+    jq -r --argjson bytes "$bytes" --argjson pico "$pico" --arg cpu "$cpu" '
+        (.results[] | select(.command == "grep") | .mean) as $ref |
+        (.results[] | select(.command == "grep-c") | .mean) as $cuenta |
+        (.results[] | select(.command == "vendrasil-vigilante") | .mean) as $nos |
+        "grep -rE:            \($bytes / $ref / 1048576 | floor) MiB/s\n" +
+        "grep -rEc:           \($bytes / $cuenta / 1048576 | floor) MiB/s (solo cuenta)\n" +
+        "vendrasil-vigilante: \($bytes / $nos / 1048576 | floor) MiB/s, \($cpu) de CPU\n" +
+        "proporción:          \($ref / $nos * 100 | floor) % (meta: al menos 100 %)\n" +
+        "memoria máxima:      \($pico / 1024 | floor) MiB (meta: menos de 128 MiB)"' \
+        "$trabajo/$nombre.json"
+    jq -e --argjson pico "$pico" '
+        (.results[] | select(.command == "grep") | .mean) as $ref |
+        (.results[] | select(.command == "vendrasil-vigilante") | .mean) as $nos |
+        ($ref / $nos >= 1) and ($pico < 128 * 1024)' "$trabajo/$nombre.json" > /dev/null
+}
 
-jq -r --argjson bytes "$bytes" '
-    (.results[] | select(.command == "grep") | .mean) as $ref |
-    (.results[] | select(.command == "grep-c") | .mean) as $cuenta |
-    (.results[] | select(.command == "vendrasil-vigilante") | .mean) as $nos |
-    "grep -rE:            \($bytes / $ref / 1048576 | floor) MiB/s\n" +
-    "grep -rEc:           \($bytes / $cuenta / 1048576 | floor) MiB/s (solo cuenta)\n" +
-    "vendrasil-vigilante: \($bytes / $nos / 1048576 | floor) MiB/s\n" +
-    "proporción:          \($ref / $nos * 100 | floor) % (meta: al menos 50 %)"' \
-    "$trabajo/medidas.json"
-jq -e '
-    (.results[] | select(.command == "grep") | .mean) as $ref |
-    (.results[] | select(.command == "vendrasil-vigilante") | .mean) as $nos |
-    ($ref / $nos >= 0.5)' "$trabajo/medidas.json" > /dev/null
+# Each portfolio is made, measured and removed in turn, so the disk holds one at a time.
+resultado=0
+for nombre in realista densa; do
+    cartera="$trabajo/$nombre"
+    mkdir -p "$cartera"
+    "$nombre" "$cartera"
+    medir "$nombre" "$cartera" || resultado=1
+    rm -rf "$cartera"
+done
+exit $resultado

@@ -57,6 +57,7 @@ instalador_de_prueba(miravol-sin-icono PRODUCTO Miravol VERSION 1.4.0 GUION mira
                      SIN_ICONO)
 instalador_de_prueba(brelo-correcto PRODUCTO Brelo VERSION 2.1.0 GUION brelo-correcto)
 instalador_de_prueba(quima-correcto PRODUCTO Quima VERSION 3.0.2 GUION quima-correcto)
+instalador_de_prueba(tesmo-correcto PRODUCTO Tesmo VERSION 2.0.0 GUION tesmo-correcto)
 instalador_de_prueba(hub-nuevo PRODUCTO Vendrasil VERSION 9.0.0 GUION hub-nuevo)
 instalador_de_prueba(hub-sin-icono PRODUCTO Vendrasil VERSION 9.0.0 GUION hub-nuevo SIN_ICONO)
 
@@ -112,6 +113,7 @@ target_compile_definitions(pruebas_instalacion_e2e PRIVATE
     VENDRASIL_FIXTURAS_PE="${VENDRASIL_FIXTURAS_PE}"
     VENDRASIL_INNO_SIMULADO="$<TARGET_FILE:inno-simulado>"
     VENDRASIL_ACTUALIZAR_Y_SALIR="$<TARGET_FILE:actualizar-y-salir>")
+en_red_privada(pruebas_instalacion_e2e)
 gtest_discover_tests(pruebas_instalacion_e2e
     WORKING_DIRECTORY ${VENDRASIL_E2E_INSTALACION}
     PROPERTIES LABELS e2e TIMEOUT 120

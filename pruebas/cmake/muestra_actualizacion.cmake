@@ -46,6 +46,7 @@ target_compile_definitions(pruebas_actualizacion_e2e PRIVATE
     VENDRASIL_FIXTURES="${CMAKE_SOURCE_DIR}/pruebas/fixtures"
     VENDRASIL_INNO_SIMULADO="$<TARGET_FILE:inno-simulado>"
     VENDRASIL_MUESTRA_ACTUALIZACION="$<TARGET_FILE:muestra-actualizacion>")
+en_red_privada(pruebas_actualizacion_e2e)
 gtest_discover_tests(pruebas_actualizacion_e2e
     WORKING_DIRECTORY ${VENDRASIL_E2E_ACTUALIZACION}
     PROPERTIES LABELS e2e TIMEOUT 120

@@ -11,8 +11,9 @@
 #   hub_ui_e2e, hub_nucleo_e2e     the libraries with test settings, for in-process tests; a
 #   firmante_e2e                   program links these and never the ordinary builds of them
 #   VENDRASIL_E2E_HUB              the folder bin/e2e-hub
-#   VENDRASIL_PUERTO_HUB_E2E       the port of the manifest; every test that serves it holds the
-#                                  resource lock puerto_hub_e2e
+#   VENDRASIL_PUERTO_HUB_E2E       the port of the manifest; every test that serves it runs in a
+#                                  network namespace of its own, or else holds the resource lock
+#                                  puerto_hub_e2e
 # The test program pruebas_ventana_e2e is built from pruebas/e2e/ventana/*.cpp.
 if(NOT TARGET entorno_e2e_instalacion OR NOT TARGET hub_ui)
     return()
@@ -115,7 +116,20 @@ target_compile_definitions(pruebas_ventana_e2e PRIVATE
     VENDRASIL_INNO_SIMULADO="$<TARGET_FILE:inno-simulado>"
     VENDRASIL_HUB_E2E="$<TARGET_FILE:Vendrasil_APP_e2e>"
     VENDRASIL_PUERTO_HUB_E2E=${VENDRASIL_PUERTO_HUB_E2E})
+en_red_privada(pruebas_ventana_e2e)
 gtest_discover_tests(pruebas_ventana_e2e
     WORKING_DIRECTORY ${VENDRASIL_E2E_HUB}
-    PROPERTIES LABELS e2e TIMEOUT 120 RESOURCE_LOCK puerto_hub_e2e
+    PROPERTIES LABELS e2e TIMEOUT 120 ${VENDRASIL_BLOQUEO_DEL_PUERTO}
     DISCOVERY_TIMEOUT 60)
+
+# Two test runs on one machine no longer take each other's fixed port.
+if(TARGET servidor-https-prueba)
+    add_test(NAME e2e_puerto_fijo_en_red_privada
+             COMMAND bash ${CMAKE_SOURCE_DIR}/pruebas/e2e/red_privada_prueba.sh
+                     $<TARGET_FILE:servidor-https-prueba> ${VENDRASIL_PUERTO_HUB_E2E}
+                     $<TARGET_FILE:pruebas_ventana_e2e> ModoInstalar.InstalaLoQueElRegistroConfirma
+                     "${VENDRASIL_EN_RED_PRIVADA}"
+             WORKING_DIRECTORY ${VENDRASIL_E2E_HUB})
+    set_tests_properties(e2e_puerto_fijo_en_red_privada PROPERTIES
+        LABELS e2e TIMEOUT 120 SKIP_RETURN_CODE 77)
+endif()

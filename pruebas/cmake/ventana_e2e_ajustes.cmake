@@ -22,6 +22,7 @@ foreach(nombre IN ITEMS
         LaHerramientaAbiertaRecibeLosAjustesSoloEnSuEntorno
         LaHerramientaAbiertaViveEnSuPropiaSesion
         LasAdvertenciasAlAbrir
+        UnAjusteDemasiadoLargoNoImpideAbrir
         InstalarDesdeUnArchivoConLaHerramientaAdivinada)
     add_test(NAME ajustes_e2e.${nombre}
              COMMAND ${CMAKE_SOURCE_DIR}/pruebas/e2e/con_llavero.sh

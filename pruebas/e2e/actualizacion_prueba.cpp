@@ -23,6 +23,7 @@
 #include "pruebas/apoyo/diario_simulado.h"
 #include "pruebas/apoyo/ventanas_modales.h"
 #include "vendrasil_comun/actualizacion.h"
+#include "vendrasil_comun/registro.h"
 #include "vendrasil_comun/resumen.h"
 
 namespace {
@@ -88,8 +89,18 @@ class ActualizacionDeUnaHerramienta : public testing::Test {
         return pruebas::corridas_del_simulador(diario_);
     }
 
-    [[nodiscard]] std::string bajado() const {
-        return (temporal_ / "muestra-1.2.0-instalador.exe").string();
+    // What downloads left in the temporary folder: the kit's private folders, installers and
+    // partial files; the tool's own files there do not count.
+    [[nodiscard]] std::vector<std::string> restos() const {
+        std::vector<std::string> hallados;
+        for (const auto& entrada : fs::directory_iterator(temporal_)) {
+            const auto nombre = entrada.path().filename().string();
+            if (nombre.starts_with("vendrasil-actualizacion") || nombre.ends_with(".exe") ||
+                nombre.ends_with(".parcial")) {
+                hallados.push_back(nombre);
+            }
+        }
+        return hallados;
     }
 
     static void esperar_aviso(const Visto& visto) {
@@ -134,9 +145,9 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
         EXPECT_EQ(vistos_[1].icono, QMessageBox::Information);
         EXPECT_EQ(vistos_[1].texto,
                   QStringLiteral("El instalador no puede reemplazar Muestra mientras está "
-                                 "abierto.\n\nCierre el programa y vuelva a abrir el instalador "
-                                 "que se descargó:\n") +
-                      QString::fromStdString(bajado()));
+                                 "abierto.\n\nCierre el programa y vuelva a buscar la "
+                                 "actualización: el instalador se descargará de nuevo."));
+        EXPECT_EQ(restos(), std::vector<std::string>{}) << "el instalador se borra cuando termina";
         EXPECT_EQ(salida_.str(),
                   "Versión instalada: 1.1.0\nVersión publicada: 1.2.0\nSigue la "
                   "versión instalada.\n");
@@ -149,9 +160,12 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
     ASSERT_EQ(vistos_.size(), 2U);
     EXPECT_EQ(vistos_[1].titulo, QStringLiteral("La instalación no pudo empezar"));
     EXPECT_EQ(vistos_[1].icono, QMessageBox::Warning);
-    EXPECT_EQ(vistos_[1].texto, QStringLiteral("El instalador se descargó en:\n") +
-                                    QString::fromStdString(bajado()) +
-                                    QStringLiteral("\n\nÁbralo usted mismo si quiere continuar."));
+    EXPECT_EQ(vistos_[1].texto,
+              QStringLiteral("El instalador no pudo empezar o terminó sin instalar la versión "
+                             "nueva.\n\nVuelva a intentarlo más tarde. El programa sigue "
+                             "funcionando con la versión que ya tiene."));
+    EXPECT_EQ(restos(), std::vector<std::string>{})
+        << "el instalador se borra también tras un fallo";
     EXPECT_EQ(version_registrada(), "1.1.0");
 
     // The tool closed: the installer installs and ends with 0; no message follows.
@@ -164,11 +178,20 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
               "versión nueva.\n");
     EXPECT_EQ(version_registrada(), "1.2.0");
 
-    // Each installer was started visibly, with /NORESTART alone.
+    EXPECT_EQ(restos(), std::vector<std::string>{});
+
+    // Each installer was started visibly, with /NORESTART alone, from a private folder of the
+    // kit in the temporary folder.
     const auto vistas = corridas();
     ASSERT_EQ(vistas.size(), 3U);
     for (const auto& corrida : vistas) {
-        EXPECT_EQ(corrida["argumentos"], (nlohmann::json{bajado(), "/NORESTART"}));
+        ASSERT_EQ(corrida["argumentos"].size(), 2U);
+        const fs::path instalador = corrida["argumentos"][0].get<std::string>();
+        EXPECT_EQ(instalador.filename(), "muestra-1.2.0-instalador.exe");
+        EXPECT_EQ(instalador.parent_path().parent_path(), temporal_);
+        EXPECT_TRUE(
+            instalador.parent_path().filename().string().starts_with("vendrasil-actualizacion-"));
+        EXPECT_EQ(corrida["argumentos"][1], "/NORESTART");
     }
 
     // Now up to date: nothing is offered.
@@ -180,7 +203,7 @@ TEST_F(ActualizacionDeUnaHerramienta, ProgramaAbiertoFalloYPorFinInstalada) {
 TEST_F(ActualizacionDeUnaHerramienta, DeclinarNoBajaNadaYUnManifiestoAjenoNoOfreceNada) {
     publicar("muestra-1.2.0.exe");
     EXPECT_EQ(ejecutar({pulsar(QStringLiteral("Ahora no"))}), muestra::SIN_ACTUALIZAR);
-    EXPECT_FALSE(fs::exists(bajado()));
+    EXPECT_EQ(restos(), std::vector<std::string>{});
     EXPECT_TRUE(corridas().empty());
 
     manifiesto_ = herramientas::firmante::Firmante::con_clave_nueva().sobre_firmado(
@@ -212,6 +235,72 @@ TEST_F(ActualizacionDeUnaHerramienta, LaHerramientaComoProgramaConSusFlujos) {
         {.limite = std::chrono::seconds(60), .entorno = entorno, .capturar = true});
     EXPECT_EQ(uso.codigo, muestra::USO);
     EXPECT_EQ(uso.errores, "Uso: muestra-actualizacion\n");
+}
+
+// The kit against a hostile server, through its own opener and trust: the limits are made short
+// so that each row ends in a second or two, where the shipped ones take half a minute.
+TEST_F(ActualizacionDeUnaHerramienta, UnServidorHostilNoRetieneAlKitNiLeDejaNada) {
+    const actualizacion::detalle::Medios medios{
+        .clave_publica_b64 = pruebas::claves::publica_b64(),
+        .abrir = {},
+        .manifiesto = {.espera = 5, .plazo_total = 1.5},
+        .instalador = {.espera = 5, .ritmo_minimo = 1024, .ventana = 1}};
+    struct Fila {
+        const char* que;
+        std::string ruta;
+        std::int64_t tamano;
+        std::string producto;
+        std::string version;
+        std::string en_la_bitacora;
+    };
+    const std::string producto(muestra::PRODUCTO);
+    const std::vector<Fila> filas{
+        {"un cuerpo sin fin", "/sin-fin", 30955, producto, "1.2.0",
+         "llegaron más de 30955 bytes, más de lo que el manifiesto publica"},
+        {"un goteo sin fin", "/goteo", 0, producto, "1.2.0",
+         "envía demasiado despacio: menos de 1 KiB/s durante 1 s."},
+        {"una riada lenta de cabeceras", "/cabeceras-lentas", 0, producto, "1.2.0",
+         "envía demasiado despacio: menos de 1 KiB/s durante 1 s."},
+        {"una versión larga", "/archivos/muestra-1.2.0.exe", 0, producto, std::string(300, '1'),
+         "La versión publicada no sirve para nombrar un archivo: tiene 300 bytes"},
+        {"una versión con dos puntos", "/archivos/muestra-1.2.0.exe", 0, producto, "1.2:0",
+         "La versión publicada no sirve para nombrar un archivo: lleva el carácter «:»"},
+        {"un dispositivo", "/archivos/muestra-1.2.0.exe", 0, "NUL", "1.2.0",
+         "«NUL» es el nombre de un dispositivo de Windows"},
+        {"una redirección a http", "/a-http", 0, producto, "1.2.0",
+         "No se confía en el servidor de actualizaciones; se ignora. No se pudo abrir la "
+         "dirección: redirigió a "},
+    };
+    const auto bitacora = [] {
+        const auto ruta = vendrasil_comun::registro::archivo();
+        return fs::exists(ruta) ? pruebas::leer_archivo(ruta) : std::string();
+    };
+    for (const auto& fila : filas) {
+        SCOPED_TRACE(fila.que);
+        const actualizacion::Novedad novedad{
+            .producto = fila.producto,
+            .version = fila.version,
+            .url = servidor_.url(fila.ruta),
+            .sha256 = sha256_de(instaladores() / "muestra-1.2.0.exe"),
+            .notas = "",
+            .tamano = fila.tamano};
+        EXPECT_EQ(actualizacion::detalle::descargar(novedad, std::nullopt, medios), std::nullopt);
+        EXPECT_EQ(restos(), std::vector<std::string>{});
+        EXPECT_NE(bitacora().find(fila.en_la_bitacora), std::string::npos) << bitacora();
+    }
+
+    // The manifest: a trickle ends at its deadline, and the check answers that nothing is new.
+    for (const auto* ruta : {"/goteo", "/cabeceras-lentas"}) {
+        SCOPED_TRACE(ruta);
+        const actualizacion::Opciones en_esa{
+            .entorno = plataforma::Entorno{
+                {std::string(actualizacion::VARIABLE_URL), servidor_.url(ruta)}}};
+        EXPECT_EQ(actualizacion::detalle::hay_novedad(producto, "1.1.0", en_esa, medios),
+                  std::nullopt);
+        EXPECT_NE(bitacora().find("la dirección no terminó de responder en 1.5 s."),
+                  std::string::npos)
+            << bitacora();
+    }
 }
 
 }  // namespace

@@ -28,4 +28,32 @@ etapas_nombres=()
 etapas_resultados=()
 etapa "sola" true
 etapas_resumen > /dev/null || falla "el resumen falla sin etapas fallidas"
+# A test stage that finds no test fails and says so; the summary counts every test stage and ends
+# with their sum. The trees are bare CTest files, so no build is needed.
+arboles=$(mktemp -d)
+trap 'rm -rf "$arboles"' EXIT
+mkdir -p "$arboles/vacio" "$arboles/dos"
+: > "$arboles/vacio/CTestTestfile.cmake"
+printf 'add_test(pasa "true")\nadd_test(falla "false")\n' > "$arboles/dos/CTestTestfile.cmake"
+salida=$(pruebas_ctest "$arboles/vacio.log" --test-dir "$arboles/vacio") &&
+    falla "una etapa sin pruebas termina bien"
+grep -q "^No se corrió ninguna prueba en esta etapa" <<< "$salida" || falla "sin aviso:
+$salida"
+pruebas_ctest "$arboles/filtrado.log" --test-dir "$arboles/dos" -R nada > /dev/null &&
+    falla "una etapa cuyo filtro no elige ninguna prueba termina bien"
+pruebas_ctest "$arboles/pasa.log" --test-dir "$arboles/dos" -R pasa > /dev/null ||
+    falla "una etapa con pruebas que pasan falla"
+pruebas_ctest "$arboles/dos.log" --test-dir "$arboles/dos" > /dev/null &&
+    falla "una etapa con una prueba fallida termina bien"
+cuenta=$(cuenta_de_pruebas "$arboles/dos.log")
+[[ $cuenta == "1 1" ]] || falla "cuenta: $cuenta"
+resumen=$(resumen_de_pruebas "Una" "$arboles/dos.log" "Otra" "$arboles/pasa.log" \
+    "Vacía" "$arboles/vacio.log" "Omitida" "$arboles/no-existe.log")
+esperado="  Una: 1 passed, 1 failed
+  Otra: 1 passed, 0 failed
+  Vacía: ninguna prueba contada
+  Omitida: ninguna prueba contada
+Pruebas: 2 passed, 1 failed"
+[[ $resumen == "$esperado" ]] || falla "resumen:
+$resumen"
 echo "bien"

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <exception>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,54 @@ TEST(VendrasilCerrojo, UnaSenalQueSeIgnorabaNoPasaALaOrden) {
     EXPECT_EQ(senalado({"sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""}, {SIGHUP, SIGTERM}),
               orden::POR_SENAL + SIGTERM);
     EXPECT_FALSE(fs::exists(lock_por_omision()));
+}
+
+// A wrapper killed outright (SIGKILL: nothing of it runs any more) takes its command with it, and
+// the next build's command never runs beside the first's: the lock counts as held until the
+// first command and what it started are gone.
+TEST(VendrasilCerrojo, UnEnvoltorioMatadoSeLlevaSuOrdenYNadieCompilaAlLado) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto pids = carpeta / "pids";
+    const auto listo = carpeta / "listo";
+    int codigo = 0;
+    std::thread primera([&] {
+        try {
+            codigo =
+                plataforma::ejecutar({VENDRASIL_CERROJO, "--quien", "primera", "--", "sh", "-c",
+                                      "sleep 300 & echo $! $$ > \"$1\"; : > \"$2\"; wait", "sh",
+                                      pids.string(), listo.string()},
+                                     {.limite = 60s})
+                    .codigo;
+        } catch (const std::exception& fallo) {
+            ADD_FAILURE() << fallo.what();
+        }
+    });
+    for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
+                                                                  std::chrono::system_clock::now());
+    ASSERT_EQ(titular.nombre, "primera");
+    ::kill(static_cast<pid_t>(titular.pid), SIGKILL);
+    primera.join();
+    EXPECT_EQ(codigo, -SIGKILL);
+    // Started the moment the first wrapper is gone. A process that has ended and waits to be
+    // reaped is no longer building.
+    const auto segunda = plataforma::ejecutar(
+        {VENDRASIL_CERROJO, "--quien", "segunda", "--espera-max", "120", "--", "sh", "-c",
+         "for p in $(cat \"$1\"); do e=$(sed 's/.*) //' /proc/$p/stat 2>/dev/null | cut -c1); "
+         "[ -n \"$e\" ] && [ \"$e\" != Z ] && echo \"junto a $p\"; done; echo fin",
+         "sh", pids.string()},
+        {.limite = 90s, .capturar = true});
+    EXPECT_EQ(segunda.codigo, 0) << segunda.errores;
+    EXPECT_TRUE(segunda.salida.ends_with("fin\n")) << segunda.salida;
+    EXPECT_EQ(segunda.salida.find("junto"), std::string::npos) << segunda.salida;
+    EXPECT_FALSE(fs::exists(lock_por_omision()));
+    // Whatever the outcome, nothing of the first build is left running.
+    std::istringstream restos(pruebas::leer_archivo(pids));
+    for (int pid = 0; restos >> pid;) {
+        ::kill(pid, SIGKILL);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "plataforma/escritura_atomica.h"
@@ -7,18 +12,111 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+std::set<std::string> nombres_en(const fs::path& carpeta) {
+    std::set<std::string> nombres;
+    for (const auto& entrada : fs::directory_iterator(carpeta)) {
+        nombres.insert(entrada.path().filename().string());
+    }
+    return nombres;
+}
+
+// The number of a process that has ended and been reaped.
+pid_t proceso_terminado() {
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        ::_exit(0);
+    }
+    int estado = 0;
+    ::waitpid(hijo, &estado, 0);
+    return hijo;
+}
+
 TEST(EscrituraAtomica, ReemplazaElArchivoYNoDejaTemporales) {
     const pruebas::CarpetaTemporal carpeta;
     const auto destino = carpeta / "valores.json";
     pruebas::escribir_archivo(destino, "viejo");
-    plataforma::escribir_atomico(destino, "nuevo\r\n");
+    plataforma::escribir_atomico(destino, "nuevo\r\n", 0600);
     EXPECT_EQ(pruebas::leer_archivo(destino), "nuevo\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(carpeta.ruta()), {}), 1);
+    EXPECT_EQ(fs::status(destino).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(nombres_en(carpeta.ruta()), std::set<std::string>{"valores.json"});
 }
 
 TEST(EscrituraAtomica, SinCarpetaFallaConErrorDelSistema) {
     const pruebas::CarpetaTemporal carpeta;
     EXPECT_THROW(plataforma::escribir_atomico(carpeta / "no" / "x.json", "x"), std::system_error);
+}
+
+// The next write beside a target removes the siblings of writers that are gone, and only those:
+// a sibling of a living process, of this one, or of another target stays.
+TEST(EscrituraAtomica, ElSiguienteEscritorRetiraLosHermanosAbandonados) {
+    const pruebas::CarpetaTemporal carpeta;
+    const std::string muerto = std::to_string(proceso_terminado());
+    const std::string vivo = std::to_string(::getppid());
+    const std::string propio = std::to_string(::getpid());
+    struct Caso {
+        std::string nombre;
+        bool queda;
+        bool viejo = false;
+    };
+    const std::vector<Caso> casos{
+        {"a.json.tmp-" + muerto + "-0", false},
+        {"a.json.tmp-" + muerto + "-17", false},
+        {"a.json.tmp-" + vivo + "-0", true},
+        {"a.json.tmp-" + propio + "-999999", true},
+        {"b.json.tmp-" + muerto + "-0", true},
+        {"a.json.tmp-Xy12Zq", false, true},  // an earlier build's, long abandoned
+        {"a.json.tmp-Ab34Cd", true},         // an earlier build's, maybe still being written
+        {"a.json.tmp-notas", true, true},
+        {"a.json.tmpx-" + muerto + "-0", true},
+    };
+    for (const auto& caso : casos) {
+        pruebas::escribir_archivo(carpeta / caso.nombre, "resto");
+        if (caso.viejo) {
+            fs::last_write_time(carpeta / caso.nombre,
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+    }
+    plataforma::escribir_atomico(carpeta / "a.json", "nuevo");
+    const auto quedan = nombres_en(carpeta.ruta());
+    for (const auto& caso : casos) {
+        EXPECT_EQ(quedan.contains(caso.nombre), caso.queda) << caso.nombre;
+    }
+    EXPECT_EQ(pruebas::leer_archivo(carpeta / "a.json"), "nuevo");
+}
+
+// A link is written through to the file it leads to, and stays a link; a link that leads to
+// something other than a regular file is refused and that thing is left as it was.
+TEST(EscrituraAtomica, UnEnlaceSeEscribeEnSuDestino) {
+    const pruebas::CarpetaTemporal carpeta;
+    fs::create_directories(carpeta / "otra");
+    pruebas::escribir_archivo(carpeta / "otra" / "real.json", "viejo");
+    struct Caso {
+        const char* enlace;
+        fs::path lleva_a;
+        fs::path escrito;
+    };
+    const std::vector<Caso> casos{
+        {"relativo.json", "otra/real.json", carpeta / "otra" / "real.json"},
+        {"absoluto.json", carpeta / "otra" / "real.json", carpeta / "otra" / "real.json"},
+        {"en_cadena.json", "relativo.json", carpeta / "otra" / "real.json"},
+        {"colgante.json", "otra/nuevo.json", carpeta / "otra" / "nuevo.json"},
+    };
+    for (const auto& caso : casos) {
+        fs::create_symlink(caso.lleva_a, carpeta / caso.enlace);
+        const std::string bytes = std::string("por ") + caso.enlace;
+        plataforma::escribir_atomico(carpeta / caso.enlace, bytes);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(carpeta / caso.enlace))) << caso.enlace;
+        EXPECT_EQ(pruebas::leer_archivo(caso.escrito), bytes) << caso.enlace;
+    }
+    EXPECT_EQ(nombres_en(carpeta / "otra"), (std::set<std::string>{"real.json", "nuevo.json"}));
+
+    fs::create_symlink(carpeta / "otra", carpeta / "a_carpeta.json");
+    EXPECT_THROW(plataforma::escribir_atomico(carpeta / "a_carpeta.json", "x"), std::system_error);
+    EXPECT_TRUE(fs::is_directory(carpeta / "otra"));
+    fs::create_symlink("bucle.json", carpeta / "bucle.json");
+    EXPECT_THROW(plataforma::escribir_atomico(carpeta / "bucle.json", "x"), std::system_error);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "plataforma/procesos.h"
 #include "pruebas/apoyo/apoyo.h"
@@ -158,6 +163,65 @@ TEST(Ejecutar, SinTiempoAgotadoLosHijosQueQuedanNoSeTocan) {
     const auto archivo_pid = carpeta / "pid";
     const std::string guion = "sleep 30 & echo $! > '" + archivo_pid.string() + "'; exit 0";
     const auto hecho = plataforma::ejecutar({"/bin/sh", "-c", guion}, {.limite = 10s});
+    EXPECT_EQ(hecho.codigo, 0);
+    const int quedado = std::stoi(pruebas::leer_archivo(archivo_pid));
+    EXPECT_TRUE(plataforma::vivo(quedado));
+    ::kill(quedado, SIGKILL);
+}
+
+// A program tied to its caller ends with it, whatever ends the caller. Killed outright, the caller
+// leaves it to its watcher, which ends the program and what it started; the descriptor the
+// watcher keeps (here a file whose lock stands for a build lock) is let go only once nothing of
+// the program runs. A program that ends first leaves what it started alone, as untied ones do.
+TEST(Ejecutar, UnProgramaAtadoTerminaConQuienLoInicio) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto pids = carpeta / "pids";
+    const auto llave = carpeta / "llave";
+    const int archivo = ::open(llave.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(archivo, LOCK_EX), 0);
+    const pid_t llamador = ::fork();
+    if (llamador == 0) {
+        try {
+            (void)plataforma::ejecutar(
+                {"/bin/sh", "-c", "sleep 60 & echo $! $$ > \"$1.x\"; mv \"$1.x\" \"$1\"; wait",
+                 "sh", pids.string()},
+                {.atado = true, .retener = archivo});
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(archivo);
+    ASSERT_TRUE(llega([&] { return fs::exists(pids); }));
+    std::vector<int> programa;
+    std::istringstream escritos(pruebas::leer_archivo(pids));
+    for (int pid = 0; escritos >> pid;) {
+        programa.push_back(pid);
+    }
+    ASSERT_EQ(programa.size(), 2U);
+    ::kill(llamador, SIGKILL);
+    int estado = 0;
+    ::waitpid(llamador, &estado, 0);
+    const int otro = ::open(llave.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<int> vivos_al_soltar{-1};
+    EXPECT_TRUE(llega([&] {
+        if (::flock(otro, LOCK_EX | LOCK_NB) != 0) {
+            return false;
+        }
+        vivos_al_soltar.clear();
+        std::copy_if(programa.begin(), programa.end(), std::back_inserter(vivos_al_soltar),
+                     [](int pid) { return plataforma::vivo(pid); });
+        return true;
+    }));
+    ::close(otro);
+    EXPECT_EQ(vivos_al_soltar, std::vector<int>{});
+    for (const int pid : programa) {
+        ::kill(pid, SIGKILL);
+    }
+
+    const auto archivo_pid = carpeta / "pid";
+    const auto hecho = plataforma::ejecutar(
+        {"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; exit 0", "sh", archivo_pid.string()},
+        {.limite = 10s, .atado = true});
     EXPECT_EQ(hecho.codigo, 0);
     const int quedado = std::stoi(pruebas::leer_archivo(archivo_pid));
     EXPECT_TRUE(plataforma::vivo(quedado));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "herramientas/firmar-manifiesto/firmante.h"
@@ -28,6 +29,11 @@ using actualizacion::Novedad;
 using nlohmann::json;
 using vendrasil_comun::versiones::Numero;
 
+constexpr double PLAZO_CORTO = 1.5;
+constexpr double VENTANA_CORTA = 1.0;
+
+constexpr std::string_view DESCONFIANZA =
+    "No se confía en el servidor de actualizaciones; se ignora.";
 constexpr std::string_view AVISO = "Manifiesto de actualizaciones no fiable; se ignora.";
 constexpr std::string_view SOBRE =
     "El manifiesto no trae «contenido» y «firma». ¿Es el catálogo "
@@ -66,13 +72,16 @@ class Actualizacion : public testing::Test {
                     {std::string(actualizacion::VARIABLE_URL), red_.url(ruta)}}};
     }
 
+    // The kit's limits, made short: the tests' hostile servers are given up on within a second
+    // or two, where the shipped limits take half a minute.
     [[nodiscard]] detalle::Medios medios(double espera = 5.0) const {
         return {.clave_publica_b64 = pruebas::claves::publica_b64(),
                 .abrir =
-                    [this](const std::string& url, double tiempo) {
-                        return vendrasil_comun::https::abrir(url, tiempo, red_.contexto());
+                    [this](const std::string& url, const vendrasil_comun::https::Limites& limites) {
+                        return vendrasil_comun::https::abrir(url, limites, red_.contexto());
                     },
-                .espera = espera};
+                .manifiesto = {.espera = espera, .plazo_total = PLAZO_CORTO},
+                .instalador = {.espera = espera, .ritmo_minimo = 1024, .ventana = VENTANA_CORTA}};
     }
 
     std::optional<Novedad> consultar(std::string_view producto) {
@@ -275,7 +284,8 @@ TEST_F(Actualizacion, LaPrimeraEntradaDelProductoDecide) {
                                            .version = "2.0",
                                            .url = "https://x.example/brelo.exe",
                                            .sha256 = "ab",
-                                           .notas = ""}));
+                                           .notas = "",
+                                           .tamano = 5}));
     EXPECT_EQ(consultar("quima"), std::nullopt);
 
     publicar(json::array({sin_url, entrada("brelo", "4.0")}));
@@ -398,7 +408,13 @@ TEST_F(Actualizacion, LaCarpetaVaciaEsLaTemporalYUnaQueNoSePuedeCrearSeDice) {
     const auto novedad = servido("brelo.exe", "MZ instalador");
     const pruebas::VariableTemporal temp("TEMP", (carpeta_ / "temp").string());
     const auto bajado = detalle::descargar(novedad, fs::path(), medios());
-    EXPECT_EQ(bajado, carpeta_ / "temp" / "brelo-1.2.0-instalador.exe");
+    ASSERT_TRUE(bajado);
+    EXPECT_EQ(bajado->filename(), "brelo-1.2.0-instalador.exe");
+    EXPECT_EQ(bajado->parent_path().parent_path(), carpeta_ / "temp");
+    EXPECT_TRUE(vendrasil_comun::descarga::es_carpeta_privada(bajado->parent_path(),
+                                                              actualizacion::PREFIJO_DE_CARPETA));
+    EXPECT_EQ(fs::status(bajado->parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
 
     pruebas::escribir_archivo(carpeta_ / "archivo", "");
     EXPECT_THROW((void)detalle::descargar(novedad, carpeta_ / "archivo" / "dentro", medios()),
@@ -500,6 +516,151 @@ TEST(VersionInstalada, UnaRamaIlegiblePasaALaSiguiente) {
         EXPECT_EQ(actualizacion::version_instalada("X", registro), std::nullopt);
     }
     EXPECT_EQ(registro.claves_abiertas(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Actualizacion, UnServidorHostilSeDejaProntoYNoDejaNada) {
+    auto novedad = servido("brelo.exe", "MZ instalador");
+    const std::vector<std::tuple<std::string, std::int64_t, std::string>> casos{
+        {"/sin-fin", 30955, "llegaron más de 30955 bytes, más de lo que el manifiesto publica"},
+        {"/goteo", 0, "envía demasiado despacio: menos de 1 KiB/s durante 1 s."},
+        {"/cabeceras-lentas", 0, "envía demasiado despacio"},
+        {"/cabecera-enorme", 0, "la respuesta del servidor está mal formada o es demasiado grande"},
+    };
+    for (const auto& [ruta, tamano, razon] : casos) {
+        SCOPED_TRACE(ruta);
+        novedad.url = red_.url(ruta);
+        novedad.tamano = tamano;
+        EXPECT_EQ(descargar(novedad), std::nullopt);
+        EXPECT_EQ(en_destino(), std::vector<std::string>{});
+        EXPECT_NE(bitacora().find(razon), std::string::npos) << bitacora();
+    }
+    // The manifest has its deadline.
+    for (const auto* ruta : {"/goteo", "/cabeceras-lentas"}) {
+        EXPECT_EQ(detalle::consultar("brelo", opciones(ruta), medios()), std::nullopt) << ruta;
+        EXPECT_NE(bitacora().find("la dirección no terminó de responder en 1.5 s."),
+                  std::string::npos)
+            << bitacora();
+    }
+}
+
+TEST_F(Actualizacion, LaEntradaLlevaElTamanoFirmadoYLaDescargaSeDetieneAhi) {
+    const std::string bytes = pruebas::bytes_al_azar(4000, 9);
+    pruebas::escribir_archivo(servidos_ / "brelo.exe", bytes);
+    auto publicada = entrada("brelo", "2.0");
+    publicada["url"] = red_.url("/archivos/brelo.exe");
+    publicada["sha256"] = sha256(bytes);
+    for (const auto& [tamano, bajado] :
+         std::vector<std::pair<json, bool>>{{3999, false}, {4000, true}, {"4000", true}}) {
+        SCOPED_TRACE(tamano.dump());
+        publicada["tamano"] = tamano;
+        cuerpo_ = firmado({{"aplicaciones", json::array({publicada})}});
+        const auto novedad = consultar("brelo");
+        ASSERT_TRUE(novedad);
+        EXPECT_EQ(novedad->tamano, tamano.is_number() ? tamano.get<std::int64_t>() : 0);
+        EXPECT_EQ(descargar(*novedad).has_value(), bajado);
+        fs::remove_all(destino_);
+    }
+}
+
+TEST_F(Actualizacion, UnNombreQueWindowsNoAdmiteSeDiceEnLaBitacoraSinCrearNada) {
+    const auto bien = servido("brelo.exe", "MZ instalador");
+    const std::pair<std::string, std::string> casos[] = {
+        {"brelo", "1.2:0"},
+        {"brelo", "1.2."},
+        {"brelo", "1.2 "},
+        {"CON", "1.2.0"},
+        {"brelo", "lpt1"},
+        {"bre*lo", "1.2.0"},
+        {"brelo", std::string(300, '1')},
+        {"brelo", std::string(5000, '1')},
+        {std::string(200, 'b'), std::string(40, '1')},
+    };
+    const pruebas::VariableTemporal temp("TEMP", (carpeta_ / "temp").string());
+    for (const auto& [producto, version] : casos) {
+        SCOPED_TRACE(producto.substr(0, 20) + " " + version.substr(0, 20));
+        auto novedad = bien;
+        novedad.producto = producto;
+        novedad.version = version;
+        for (const auto& carpeta : {std::optional<fs::path>(destino_), std::optional<fs::path>()}) {
+            EXPECT_EQ(detalle::descargar(novedad, carpeta, medios()), std::nullopt);
+        }
+        EXPECT_FALSE(fs::exists(destino_));
+        EXPECT_FALSE(fs::exists(carpeta_ / "temp"));
+        EXPECT_NE(bitacora().find("no sirve para nombrar un archivo"), std::string::npos);
+    }
+}
+
+TEST_F(Actualizacion, UnServidorQueNoEsDeConfianzaSeAnotaComoAvisoYNoDevuelveNada) {
+    const auto bien = servido("brelo.exe", "MZ instalador");
+    const std::vector<std::string> direcciones{
+        red_.url("/a-http"),
+        red_.url("/archivos/brelo.exe", servidor_https_prueba::Certificado::ca_ajena),
+        red_.url("/archivos/brelo.exe", servidor_https_prueba::Certificado::otro_nombre),
+        red_.url("/archivos/brelo.exe", servidor_https_prueba::Certificado::caducado),
+    };
+    std::size_t avisos = 0;
+    const auto cuenta_avisos = [this] {
+        std::size_t hallados = 0;
+        const auto texto = bitacora();
+        for (auto en = texto.find(DESCONFIANZA); en != std::string::npos;
+             en = texto.find(DESCONFIANZA, en + 1)) {
+            ++hallados;
+        }
+        return hallados;
+    };
+    for (const auto& url : direcciones) {
+        SCOPED_TRACE(url);
+        auto novedad = bien;
+        novedad.url = url;
+        EXPECT_EQ(descargar(novedad), std::nullopt);
+        EXPECT_EQ(cuenta_avisos(), ++avisos);
+
+        const actualizacion::Opciones en_esa{
+            .entorno = plataforma::Entorno{{std::string(actualizacion::VARIABLE_URL), url}}};
+        EXPECT_EQ(detalle::hay_novedad("brelo", "1.0", en_esa, medios()), std::nullopt);
+        EXPECT_EQ(cuenta_avisos(), ++avisos);
+    }
+    EXPECT_NE(bitacora().find("WARNING  actualizacion"), std::string::npos);
+    // What the client said stays in the log, for whoever looks into it.
+    EXPECT_NE(bitacora().find("certificate"), std::string::npos) << bitacora();
+}
+
+TEST_F(Actualizacion, LaDescargaQuitaLasCarpetasAbandonadasYElInstaladorSeBorraAlTerminar) {
+    const auto temporal = carpeta_ / "temp";
+    const pruebas::VariableTemporal temp("TEMP", temporal.string());
+    const std::string prefijo(actualizacion::PREFIJO_DE_CARPETA);
+    const auto abandonada =
+        temporal / (prefijo + "-" + std::to_string(pruebas::pid_terminado()) + "-aBc123");
+    const auto viva = temporal / (prefijo + "-1-aBc123");
+    const auto ajena =
+        temporal / ("vendrasil-" + std::to_string(pruebas::pid_terminado()) + "-aBc123");
+    for (const auto& carpeta : {abandonada, viva, ajena}) {
+        fs::create_directories(carpeta);
+        pruebas::escribir_archivo(carpeta / ".brelo-1.2.0.parcial", "a medias");
+    }
+
+    // An installer that ends with 1 once it has been started: it goes all the same.
+    const std::string instalador_falso = "#!/bin/sh\nexit 1\n";
+    auto novedad = servido("brelo.exe", instalador_falso);
+    const auto bajado = detalle::descargar(novedad, std::nullopt, medios());
+    ASSERT_TRUE(bajado);
+    EXPECT_FALSE(fs::exists(abandonada));
+    EXPECT_TRUE(fs::exists(viva / ".brelo-1.2.0.parcial")) << "su proceso sigue vivo";
+    EXPECT_TRUE(fs::exists(ajena / ".brelo-1.2.0.parcial")) << "es del hub";
+
+    fs::permissions(*bajado, fs::perms::owner_all);
+    EXPECT_EQ(actualizacion::instalar(*bajado), actualizacion::PROGRAMA_ABIERTO);
+    EXPECT_FALSE(fs::exists(bajado->parent_path()));
+
+    // One that cannot be started goes too.
+    const auto otro = detalle::descargar(novedad, std::nullopt, medios());
+    ASSERT_TRUE(otro);
+    EXPECT_EQ(actualizacion::instalar(*otro), actualizacion::FALLO) << "no es ejecutable";
+    EXPECT_FALSE(fs::exists(otro->parent_path()));
 }
 
 }  // namespace

@@ -222,7 +222,18 @@ TEST(Cerrojo, UnCerrojoAbandonadoQueNoSePuedeRetirarSeEsperaComoLosDemas) {
                  cerrojo::TimeoutError);
     EXPECT_EQ(escena.pausas.size(), 4U);
     EXPECT_EQ(escena.notas.front(), ABANDONADO);
-    EXPECT_EQ(escena.notas.at(1), "  esperando: «» está compilando");
+    // The note says what is in the way, not an empty holder's name.
+    EXPECT_EQ(escena.notas.at(1),
+              "  esperando: en el lugar del cerrojo hay una carpeta y no se puede retirar: " +
+                  escena.lock().string());
+    try {
+        static_cast<void>(cerrojo::tomar("x", escena.opciones(90)));
+        ADD_FAILURE() << "tomó el cerrojo";
+    } catch (const cerrojo::TimeoutError& agotada) {
+        EXPECT_EQ(std::string(agotada.what()),
+                  "En el lugar del cerrojo hay una carpeta y no se puede retirar: " +
+                      escena.lock().string() + ". Se esperó más de 1 minutos a que se retirara.");
+    }
 }
 
 TEST(Cerrojo, LaSalidaSueltaSoloElCerrojoPropioYNuncaFalla) {

@@ -233,7 +233,8 @@ TEST(Compilacion, UnPaqueteQueDesapareceONadaQueCompararDecidenSolos) {
     const Portafolio portafolio;
     const Foto antes = compilacion::fotografiar(portafolio.aplicacion());
     const auto informe = portafolio.raiz / "vacio.xml";
-    portafolio.escribir("vacio.xml", "<informe/>");
+    // Readable, and listing only modules of the runtime: no shared file was consumed.
+    portafolio.escribir("vacio.xml", "<informe><module source_path='${RUNTIME}/x.h'/></informe>");
     portafolio.escribir("_comun/rutas.h", "cambiado");
     EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), informe), "");
 
@@ -245,6 +246,35 @@ TEST(Compilacion, UnPaqueteQueDesapareceONadaQueCompararDecidenSolos) {
     ASSERT_EQ(compartidos.size(), 2U);
     EXPECT_EQ(compartidos[0].paquete, "_ui");
     EXPECT_EQ(compartidos[1].paquete, "_comun");
+}
+
+// A listed package caught without its project file is fingerprinted all the same, and a change
+// in a file the executable consumed from it stops the build, with the report or without it.
+TEST(Compilacion, UnPaqueteSinArchivoDeProyectoTambienSeGuarda) {
+    const Portafolio portafolio;
+    const pruebas::VariableTemporal perfil("USERPROFILE", portafolio.raiz.ruta().string());
+    fs::remove(portafolio.raiz / "_ui" / "CMakeLists.txt");
+    const Foto antes = compilacion::fotografiar(portafolio.aplicacion());
+    ASSERT_EQ(antes.size(), 3U);
+    EXPECT_EQ(antes[0].paquete, "_ui");
+    EXPECT_EQ(antes[0].huellas.size(), 1U);
+    portafolio.escribir("_ui/tema.h", "int tema(int);\n");
+    portafolio.escribir("informe.xml", "<informe><module source_path='~/_ui/tema.h'/></informe>");
+    const std::string linea = std::string(MENSAJE) + "\n  _ui: cambió tema.h (sin-git -> sin-git)";
+    EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion(), portafolio.raiz / "informe.xml"), linea);
+    EXPECT_EQ(mensaje_de(antes, portafolio.aplicacion()), linea + std::string(NOTA));
+}
+
+// A report in a shape the guard does not know compares everything, and says so.
+TEST(Compilacion, UnInformeQueNoSeEntiendeCompararTodo) {
+    const Portafolio portafolio;
+    const Foto antes = compilacion::fotografiar(portafolio.aplicacion());
+    portafolio.escribir("_ui/tema.h", "int tema(int);\n");
+    portafolio.escribir("informe.xml", "<r xmlns='urn:compilador'><module source_path='" +
+                                           portafolio.clave("_marca/manual.hpp") + "'/></r>");
+    EXPECT_EQ(
+        mensaje_de(antes, portafolio.aplicacion(), portafolio.raiz / "informe.xml"),
+        std::string(MENSAJE) + "\n  _ui: cambió tema.h (sin-git -> sin-git)" + std::string(NOTA));
 }
 
 TEST(Compilacion, UnPaqueteSucioSinCambiosConsumidosPasa) {
@@ -269,7 +299,14 @@ TEST(Compilacion, ElInformeSeLeeComoUtf8EstrictoOSeDescarta) {
     const std::vector<Caso> casos = {
         {"<a><module source_path='/x/\xC3\xB1.h'/><b><module source_path='/y.h'/></b></a>", 2},
         {"\xEF\xBB\xBF<a><module source_path='/x.h'/></a>", 1},
-        {"<a xmlns:o='urn:otro'><o:module source_path='/x.h'/></a>", 0},
+        {"<a><module/><module source_path=''/></a>", 0},
+        // Shapes the guard does not know read as no report at all, not as one listing nothing.
+        {"<a xmlns:o='urn:otro'><o:module source_path='/x.h'/></a>", std::nullopt},
+        {"<a xmlns='urn:otro'><module source_path='/x.h'/></a>", std::nullopt},
+        {"<a><module source_path='/x.h'/><o:module xmlns:o='urn:o' source_path='/y.h'/></a>",
+         std::nullopt},
+        {"<informe/>", std::nullopt},
+        {"<a><modulo source_path='/x.h'/></a>", std::nullopt},
         {"<a><module source_path='/x/\xF1.h'/></a>", std::nullopt},
         {"<a><module source_path='/x.h'/></a><b/>", std::nullopt},
         {"<a><module source_path='/x.h'/><module source_path='/y.h'></a>", std::nullopt},

@@ -107,7 +107,8 @@ TEST(Revisar, UnTextoTieneLasTresFaltasEnOrden) {
     const Revision revision = revisar(texto, {.exigir_firma = true});
     EXPECT_EQ(revision.faltas,
               (std::vector<std::string>{"no se pudo leer su recurso de icono (no se pudo abrir " +
-                                            texto.string() + ": 193)",
+                                            texto.string() +
+                                            ": 193 «No es una aplicación Win32 válida.»)",
                                         SIN_VERSION, SIN_FIRMA}));
 }
 

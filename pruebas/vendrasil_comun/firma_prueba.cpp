@@ -224,6 +224,28 @@ TEST(FirmaReal, UnObjetivoQueNoExisteLoDiceLaHerramienta) {
     EXPECT_TRUE(std::filesystem::is_empty(carpeta.ruta()));
 }
 
+// The loopback time-stamping service answers through `openssl ts`; a stand-in for openssl first
+// on PATH notes whether the password reached its environment and hands over to the real one.
+TEST(FirmaReal, ElAyudanteDelServicioDeSellosNoRecibeLaClave) {
+    const ConCertificado certificado;
+    const pruebas::CarpetaTemporal herramientas;
+    pruebas::escribir_archivo(
+        herramientas / "openssl",
+        "#!/bin/sh\n"
+        "env | grep -c VENDRASIL_FIRMA_CLAVE >> \"$(dirname \"$0\")/clave.txt\"\n"
+        "PATH=${PATH#*:} exec openssl \"$@\"\n");
+    std::filesystem::permissions(herramientas / "openssl", std::filesystem::perms::owner_all);
+    const pruebas::VariableTemporal path(
+        "PATH", herramientas.ruta().string() + ":" + plataforma::entorno_actual().at("PATH"));
+    const SinRed red;
+    const pruebas::CarpetaTemporal carpeta;
+    const auto objetivo = carpeta / "marca.exe";
+    std::filesystem::copy_file(pe::fixtura("marca-64"), objetivo);
+
+    EXPECT_TRUE(firma::firmar(objetivo, red.opciones()).first);
+    EXPECT_EQ(pruebas::leer_archivo(herramientas / "clave.txt"), "0\n");
+}
+
 TEST(EstaFirmado, FalsoSinHerramientaOSinArchivo) {
     const pruebas::CarpetaTemporal carpeta;
     EXPECT_FALSE(firma::esta_firmado(carpeta / "no-existe.exe", SinRed().opciones()));

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/red_de_prueba.h"
@@ -338,6 +340,122 @@ TEST(FalloTls, SeReconoceSoloOComoCausaDeUnaConexion) {
             std::rethrow_exception(excepcion);
         } catch (const std::exception& error) {
             EXPECT_EQ(https::es_fallo_tls(error), tls) << error.what();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The client's own words chained under an error, or empty when none is.
+std::string palabras_del_cliente(const std::exception& error) {
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const https::DetalleDelCliente& detalle) {
+        return detalle.what();
+    } catch (const https::ErrorTls& tls) {
+        return tls.what();
+    } catch (...) {
+        return "(otra causa)";
+    }
+    return {};
+}
+
+// A server that keeps the connection alive with a trickle is left once the whole answer passes
+// its deadline (the manifest) or its rate stays under the minimum (an installer), whether the
+// trickle comes in the body or in the headers.
+TEST_F(Https, UnGoteoOUnaRiadaLentaDeCabecerasNoRetieneParaSiempre) {
+    const https::Limites plazo{.espera = ESPERA_HOLGADA, .plazo_total = 1.0};
+    const https::Limites ritmo{.espera = ESPERA_HOLGADA, .ritmo_minimo = 1024, .ventana = 0.5};
+    const std::vector<std::tuple<const char*, https::Limites, std::string>> casos{
+        {"/goteo", plazo, "no terminó de responder en 1 s."},
+        {"/cabeceras-lentas", plazo, "no terminó de responder en 1 s."},
+        {"/goteo", ritmo, "envía demasiado despacio: menos de 1 KiB/s durante 0.5 s."},
+        {"/cabeceras-lentas", ritmo, "envía demasiado despacio: menos de 1 KiB/s durante 0.5 s."},
+    };
+    for (const auto& [ruta, limites, mensaje] : casos) {
+        SCOPED_TRACE(ruta);
+        try {
+            auto respuesta = https::abrir(red_.url(ruta), limites, red_.contexto());
+            static_cast<void>(leer_en_piezas(respuesta));
+            ADD_FAILURE() << "no se rindió";
+        } catch (const https::TiempoAgotado& error) {
+            EXPECT_EQ(std::string(error.what()), red_.url(ruta) + " " + mensaje);
+        }
+    }
+}
+
+TEST_F(Https, UnEnlaceLentoPeroRealLlegaEnteroBajoElRitmoMinimo) {
+    // 96 KiB at 48 KiB/s: four stretches of the rate check, each well above its minimum.
+    const auto contenido = pruebas::bytes_al_azar(96 * 1024, 5);
+    pruebas::escribir_archivo(carpeta_ / "lento.exe", contenido);
+    auto respuesta =
+        https::abrir(red_.url("/a-ritmo/49152/lento.exe"),
+                     https::Limites{.espera = ESPERA_HOLGADA, .ritmo_minimo = 1024, .ventana = 0.5},
+                     red_.contexto());
+    EXPECT_EQ(leer_en_piezas(respuesta), contenido);
+}
+
+TEST_F(Https, RechazaLimitesSinSentido) {
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    for (const https::Limites& limites :
+         {https::Limites{.espera = 1, .plazo_total = -1},
+          https::Limites{.espera = 1, .ritmo_minimo = nan},
+          https::Limites{.espera = 1, .ritmo_minimo = 1, .ventana = 0}}) {
+        EXPECT_THROW(
+            static_cast<void>(https::abrir(red_.url("/manifiesto"), limites, red_.contexto())),
+            std::invalid_argument);
+    }
+}
+
+// The user reads a Spanish reason for each class of failure; the client's English stays in the
+// chained cause, for the technical log.
+TEST_F(Https, CadaClaseDeFalloDaSuRazonEnEspanolYLasPalabrasDelClienteAparte) {
+    const PuertoMudo mudo;
+    const int cerrado = [] {
+        const PuertoMudo libre;
+        return libre.puerto();
+    }();
+    struct Caso {
+        std::string url;
+        double espera;
+        std::string razon;
+    };
+    const std::vector<Caso> casos{
+        {"https://127.0.0.1:" + std::to_string(cerrado) + "/", ESPERA_HOLGADA,
+         "el servidor no acepta la conexión"},
+        {"https://127.0.0.1:" + std::to_string(mudo.puerto()) + "/", ESPERA_CORTA,
+         "no respondió en 0.5 s"},
+        {red_.url("/manifiesto", Certificado::ca_ajena), ESPERA_HOLGADA,
+         "el certificado del servidor no es de confianza"},
+        {red_.url("/manifiesto", Certificado::otro_nombre), ESPERA_HOLGADA,
+         "el certificado del servidor es para otro nombre"},
+        {red_.url("/manifiesto", Certificado::caducado), ESPERA_HOLGADA,
+         "el certificado del servidor está caducado o todavía no es válido"},
+        {red_.url("/estado/503"), ESPERA_HOLGADA, "el servidor respondió con el estado HTTP 503"},
+        {red_.url("/cabecera-enorme"), ESPERA_HOLGADA,
+         "la respuesta del servidor está mal formada o es demasiado grande"},
+        {red_.url("/basura"), ESPERA_HOLGADA, "Se rompió la conexión segura con"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.url);
+        try {
+            auto respuesta = https::abrir(caso.url, caso.espera, red_.contexto());
+            static_cast<void>(leer_en_piezas(respuesta));
+            ADD_FAILURE() << "no falló";
+        } catch (const std::exception& error) {
+            const std::string mensaje = error.what();
+            EXPECT_NE(mensaje.find(caso.razon), std::string::npos) << mensaje;
+            for (const char* ingles :
+                 {"Failed", "Couldn't", "SSL", "certificate problem", "Out of memory", "error"}) {
+                EXPECT_EQ(mensaje.find(ingles), std::string::npos) << mensaje;
+            }
+            if (dynamic_cast<const https::ErrorHttp*>(&error) == nullptr) {
+                const auto cliente = palabras_del_cliente(error);
+                EXPECT_FALSE(cliente.empty()) << mensaje;
+                EXPECT_NE(https::con_causas(error).find(cliente), std::string::npos);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,23 @@ TEST(VigilanteTechos, LeeCadaTechoComoEntero) {
     for (const std::string roto : {"", "{", "[]", R"({"techos": [1]})", R"({"otro": {}})"}) {
         EXPECT_TRUE(vigilante::leer_techos(roto).empty()) << roto;
     }
+}
+
+// A ceiling beyond 64 bits is held at the bound on its own side: no count reaches one above, and
+// every count passes one below.
+TEST(VigilanteTechos, UnTechoMasAllaDe64BitsSeQuedaEnSuLado) {
+    constexpr auto MAYOR = std::numeric_limits<long long>::max();
+    constexpr auto MENOR = std::numeric_limits<long long>::min();
+    EXPECT_EQ(vigilante::leer_techos(R"({"techos": {"a": 1e30, "b": -1e30, "c": 9.3e18,
+              "d": 18446744073709551615, "e": "99999999999999999999", "f": " -0099999999999999999999 ",
+              "g": "+7"}})"),
+              (vigilante::Techos{{"a", MAYOR},
+                                 {"b", MENOR},
+                                 {"c", MAYOR},
+                                 {"d", MAYOR},
+                                 {"e", MAYOR},
+                                 {"f", MENOR},
+                                 {"g", 7}}));
 }
 
 TEST(VigilanteTechos, SobreElTecho) {

@@ -113,6 +113,95 @@ TEST(VigilanteCorrida, CarteraVaciaCumpleElManual) {
     EXPECT_EQ(errores.str(), "");
 }
 
+// A quote in a group skipped by #if 0 hides nothing: the colour after it blocks the run.
+TEST(VigilanteCorrida, UnColorTrasUnaComillaEnUnIfCeroBloquea) {
+    const pruebas::CarpetaTemporal cartera;
+    fs::create_directories(cartera / "quima");
+    pruebas::escribir_archivo(cartera / "quima" / "fondo.cpp",
+                              "#if 0\ndon't use this /* old\n#endif\nconst char* fondo = "
+                              "\"#FF0000\";\n/* nota */\n");
+    std::ostringstream estandar;
+    std::ostringstream errores;
+    EXPECT_EQ(vigilante::ejecutar({cartera.ruta().string()}, estandar, errores,
+                                  {cartera.ruta() / "_marca"}),
+              Salida::bloquea);
+    EXPECT_NE(estandar.str().find("fondo.cpp:4\n     #FF0000   \u2026const char* fondo = "
+                                  "\"\u27E6#FF0000\u27E7\";\u2026"),
+              std::string::npos)
+        << estandar.str();
+}
+
+// Above a ceiling beyond 64 bits, the line shows the ceiling as it was declared.
+TEST(VigilanteCorrida, UnTechoMasAllaDe64BitsSeMuestraComoSeDeclaro) {
+    const pruebas::CarpetaTemporal cartera;
+    for (const char* app : {"alta", "baja", "texto"}) {
+        fs::create_directories(cartera / app);
+        pruebas::escribir_archivo(cartera / app / "a.css", "a { color: #123456; }");
+    }
+    fs::create_directories(cartera / "_marca");
+    pruebas::escribir_archivo(
+        cartera / "_marca" / "techo.json",
+        R"({"techos": {"alta": 1e30, "baja": -1e30, "texto": " -00099999999999999999999"}})");
+    std::ostringstream estandar;
+    std::ostringstream errores;
+    EXPECT_EQ(vigilante::ejecutar({cartera.ruta().string()}, estandar, errores,
+                                  {cartera.ruta() / "_marca"}),
+              Salida::bloquea);
+    EXPECT_EQ(errores.str(),
+              "\nPor encima de su techo declarado en techo.json:\n"
+              "  baja: 1, y tiene declarado -1000000000000000019884624838656\n"
+              "  texto: 1, y tiene declarado -99999999999999999999\n");
+}
+
+// However many findings there are, an application prints its first 40 in the walk's order and
+// counts the rest, files read in parallel or not.
+TEST(VigilanteCorrida, MuchasFaltasSeCuentanYSeImprimenLasPrimeras) {
+    const pruebas::CarpetaTemporal cartera;
+    fs::create_directories(cartera / "densa" / "src");
+    std::vector<std::string> esperadas;
+    for (int archivo = 0; archivo < 30; ++archivo) {
+        const std::string nombre = "h" + std::to_string(100 + archivo) + ".css";
+        std::string texto;
+        for (int linea = 1; linea <= 7; ++linea) {
+            // Five colours and a telephone a line: the telephone comes after every colour.
+            texto += "a { b: #10000" + std::to_string(linea % 10) + " #20000" +
+                     std::to_string(linea % 10) +
+                     " #300000 #400000 #500000; } "
+                     "809-234-5678\n";
+        }
+        pruebas::escribir_archivo(cartera / "densa" / "src" / nombre, texto);
+        for (int linea = 1; linea <= 7 && esperadas.size() < 40; ++linea) {
+            for (int color = 0; color < 5 && esperadas.size() < 40; ++color) {
+                esperadas.push_back(nombre + ":" + std::to_string(linea));
+            }
+        }
+        for (int linea = 1; linea <= 7 && esperadas.size() < 40; ++linea) {
+            esperadas.push_back(nombre + ":" + std::to_string(linea) + " tel");
+        }
+    }
+    std::ostringstream estandar;
+    std::ostringstream errores;
+    EXPECT_EQ(vigilante::ejecutar({cartera.ruta().string()}, estandar, errores,
+                                  {cartera.ruta() / "_marca"}),
+              Salida::bloquea);
+    std::istringstream lineas(estandar.str());
+    std::vector<std::string> impresas;
+    for (std::string linea; std::getline(lineas, linea);) {
+        const auto src = linea.find("/src/");
+        if (src != std::string::npos) {
+            const bool tel = linea.find("telefono-ajeno") != std::string::npos;
+            impresas.push_back(linea.substr(src + 5) + (tel ? " tel" : ""));
+        }
+    }
+    EXPECT_EQ(impresas, esperadas);
+    EXPECT_NE(estandar.str().find("=== densa \u2014 1050 bloquean, 210 para revisar ===\n"),
+              std::string::npos);
+    EXPECT_NE(estandar.str().find("     \u2026 y 1220 m\u00E1s\n\n1050 falta(s) que bloquean: 1050 "
+                                  "color-fuera-de-paleta \u00B7 210 para revisar\n"),
+              std::string::npos)
+        << estandar.str();
+}
+
 TEST(VigilanteCorrida, RaizQueNoEsCarpeta) {
     const Cartera cartera("solo-revisar");
     for (const auto& raiz : {cartera.raiz() / "no-esta", cartera.raiz() / "app" / "aviso.js"}) {

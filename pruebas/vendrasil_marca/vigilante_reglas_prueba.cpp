@@ -189,6 +189,49 @@ TEST_F(VigilanteReglas, ContextoConCaracteresFueraDelPlanoBasico) {
     EXPECT_EQ(faltas[0].contexto, cara.right(60) + "⟦#ABCDEF⟧" + cara.left(60));
 }
 
+// A quote that the compiler takes as running to the end of its line (in a group skipped by #if 0,
+// in the prose of #error and #warning) opens no comment that would hide the code after it.
+TEST_F(VigilanteReglas, UnaComillaSinCierreNoEscondeElCodigoQueSigue) {
+    struct Caso {
+        const char* que;
+        std::string fuente;
+        qsizetype linea = 4;  // of the colour
+    };
+    const std::vector<Caso> casos = {
+        {"#if 0",
+         "#if 0\ndon't use this /* old\n#endif\nconst char* fondo = \"#FF0000\";\n"
+         "/* nota */\n"},
+        {"#if anidado y #else",
+         "#if 0\n#ifdef X\nit's /*\n#endif\n#elif 0\n\"a /*\n#else\n#endif\nconst char* "
+         "fondo = \"#FF0000\";\n/* nota */\n",
+         9},
+        {"#error",
+         "#ifndef X\n#error Don't build this /* yet\n#endif\nconst char* fondo = "
+         "\"#FF0000\";\n/* nota */\n"},
+        {"#warning", "#warning \"no /* aún\n\n\nconst char* fondo = \"#FF0000\";\n/* nota */\n"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(vistos("fondo.cpp", caso.fuente),
+                  (std::vector<Visto>{{caso.linea, "color-fuera-de-paleta", "#FF0000"}}))
+            << caso.que;
+    }
+}
+
+// A line of escaped quotes is read once over: with a quote that finds no closer, a reader that
+// tried again after each one would take minutes over a line of this length.
+TEST_F(VigilanteReglas, UnaLineaDeComillasEscapadasSeLeeEntera) {
+    for (const std::string comilla : {"'", "\""}) {
+        std::string linea;
+        while (linea.size() < 400'000) {
+            linea += comilla + "\\";
+        }
+        EXPECT_EQ(
+            vistos("larga.cpp", linea + comilla + " /* x\nconst char* c = \"#FF0000\";\n/**/"),
+            (std::vector<Visto>{{2, "color-fuera-de-paleta", "#FF0000"}}))
+            << comilla;
+    }
+}
+
 TEST_F(VigilanteReglas, ExcepcionesYArchivosIlegibles) {
     const auto excepciones = vigilante::leer_excepciones(
         R"({"aceptadas": [{"archivo": "x.css", "valores": ["#abcdef", "Arial"]}]})");

@@ -47,9 +47,13 @@ TEST(VigilanteTexto, ComentariosDeCpp) {
         {"separador de cifras", "int a = 1'0; // c'", "int a = 1'0; " + blancos(5)},
         {"separadores en hexadecimal y exponente", "x = 0x1'FF'A + 1e+1'0; // c'",
          "x = 0x1'FF'A + 1e+1'0; " + blancos(5)},
-        {"apóstrofo suelto en #if 0", "#if 0\nit's // c\n#endif",
-         "#if 0\nit's " + blancos(4) + "\n#endif"},
-        {"comilla suelta hasta el fin de línea", "\"abc\n// c", "\"abc\n" + blancos(4)},
+        // As the compiler reads it, a quote without its closer takes the rest of its line: what
+        // follows on that line is no comment.
+        {"apóstrofo suelto en #if 0", "#if 0\nit's // c\n#endif\n// d",
+         "#if 0\nit's // c\n#endif\n" + blancos(4)},
+        {"comilla suelta hasta el fin de línea", "\"abc /* x\n// c", "\"abc /* x\n" + blancos(4)},
+        {"apóstrofo suelto con un empalme", "#error it's \\\n// c\nd // e",
+         "#error it's \\\n// c\nd " + blancos(4)},
         {"los empalmes no cuentan dentro de una cadena cruda", "R\"(a\\\n// b)\" // c",
          "R\"(a\\\n// b)\" " + blancos(4)},
         {"delimitador no válido: cadena normal", R"(R"a b(x)a b" // c)",
@@ -133,6 +137,9 @@ TEST(VigilanteTexto, Contexto) {
     // White space is that of the report's text: the separators 28 to 31 too, and not U+180E.
     EXPECT_EQ(vigilante::contexto(QStringLiteral("a\x1C\x1F\u00A0\u3000b\u180Ec"), 0, 1),
               QStringLiteral("⟦a⟧ b\u180Ec"));
+    // U+FEFF is no white space, and it stays where it stood, first of the window or not.
+    EXPECT_EQ(vigilante::contexto(QStringLiteral("\uFEFFx = \uFEFF #ABCDEF \uFEFF ;"), 7, 14),
+              QStringLiteral("\uFEFFx = \uFEFF ⟦#ABCDEF⟧ \uFEFF ;"));
 }
 
 TEST(VigilanteTexto, DecodificaDejandoFueraLoQueNoEsUtf8) {

@@ -145,17 +145,17 @@ TEST(AvisoDeActualizacion, TrasAceptarCadaResultadoSeCuentaAsi) {
          false,
          {{.titulo = QStringLiteral("Cierre el programa para terminar"),
            .texto = QStringLiteral("El instalador no puede reemplazar Brelo mientras está "
-                                   "abierto.\n\nCierre el programa y vuelva a abrir el "
-                                   "instalador que se descargó:\n") +
-                    ruta,
+                                   "abierto.\n\nCierre el programa y vuelva a buscar la "
+                                   "actualización: el instalador se descargará de nuevo."),
            .icono = QMessageBox::Information}},
          1},
         {ruta.toStdString(),
          motor::FALLO,
          false,
          {{.titulo = QStringLiteral("La instalación no pudo empezar"),
-           .texto = QStringLiteral("El instalador se descargó en:\n") + ruta +
-                    QStringLiteral("\n\nÁbralo usted mismo si quiere continuar."),
+           .texto = QStringLiteral("El instalador no pudo empezar o terminó sin instalar la "
+                                   "versión nueva.\n\nVuelva a intentarlo más tarde. El "
+                                   "programa sigue funcionando con la versión que ya tiene."),
            .icono = QMessageBox::Warning}},
          1},
     };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hub/nucleo/ajustes.h"
+#include "hub/nucleo/bitacora.h"
 #include "hub/ui/config.h"
 #include "hub/ui/ventana.h"
 #include "plataforma/procesos.h"
@@ -143,6 +144,7 @@ TEST_F(AjustesE2e, EnterEnElCampoDeLaClaveGuardaEnElLlavero) {
     linea(dialogo._clave)->setText(QString(" ") + CLAVE + " ");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(linea(dialogo._clave), &enter);
+    ASSERT_TRUE(pruebas::esperar_a([&] { return !dialogo.esperando(); }));
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(ajustes::leer_secreto("personalizado"), CLAVE);
     EXPECT_EQ(ajustes::leer().at("proveedor_ia"), "personalizado");
@@ -196,6 +198,7 @@ TEST_F(AjustesE2e, ImportarDosClavesViejasSinPisarLaGuardada) {
     ASSERT_TRUE(ajustes::guardar_secreto("openai", "sk-ya-guardada"));
     Configuracion dialogo;
     dialogo._importar_boton->click();
+    ASSERT_TRUE(pruebas::esperar_a([&] { return !dialogo.esperando(); }));
     EXPECT_EQ(dialogo._aviso->texto()->text(),
               "Se importaron 2 clave(s) de la configuración anterior. El archivo original se "
               "conserva.");
@@ -267,6 +270,8 @@ TEST_F(AjustesE2e, LasAdvertenciasAlAbrir) {
     (void)registrar("quima", "#!/bin/sh\n");
     const fs::path brelo = registrar("brelo", "#!/bin/sh\n");
     fs::permissions(brelo / "brelo.exe", fs::perms::owner_read | fs::perms::owner_write);
+    // A damaged program: neither a Windows program nor one this system can run.
+    (void)registrar("velma", "\x01\x02\x03 dañado");
     VentanaHub ventana;
     ventana.show();
     ASSERT_TRUE(ventana._tarjetas.at("quima")->instalada());
@@ -276,11 +281,15 @@ TEST_F(AjustesE2e, LasAdvertenciasAlAbrir) {
         std::string texto;
     } casos[] = {
         {"quima",
-         "Ese programa no está instalado en este equipo, o se quitó desde Windows. Vuelva a "
-         "instalarlo desde el hub."},
+         "No se pudo abrir Quima. Ese programa no está instalado en este equipo, o se quitó "
+         "desde Windows. Vuelva a instalarlo desde el hub."},
         {"brelo",
-         "Windows no pudo abrir el programa:\n[WinError 5] Acceso denegado.\n\nSi el antivirus "
-         "lo retuvo, permítalo y vuelva a intentarlo."},
+         "No se pudo abrir Brelo 2.0. Windows no pudo abrir el programa:\n[WinError 5] Acceso "
+         "denegado.\n\nSi el antivirus lo retuvo, permítalo y vuelva a intentarlo."},
+        {"velma",
+         "No se pudo abrir Velma. Windows no pudo abrir el programa:\n[WinError 193] No es una "
+         "aplicación Win32 válida.\n\nSi el antivirus lo retuvo, permítalo y vuelva a "
+         "intentarlo."},
     };
     for (const auto& caso : casos) {
         const pruebas::Conductor conductor(pruebas::Conductor::pulsar(QMessageBox::Ok));
@@ -290,6 +299,30 @@ TEST_F(AjustesE2e, LasAdvertenciasAlAbrir) {
         EXPECT_EQ(conductor.texto().toStdString(), caso.texto);
     }
     EXPECT_FALSE(ventana._aviso->isVisible()) << "the notice line is not touched";
+    const std::string bitacora = hub::nucleo::bitacora::ultimas(0);
+    EXPECT_THAT(bitacora, HasSubstr("no se pudo abrir velma: Windows no pudo abrir el programa:"));
+    EXPECT_THAT(bitacora, HasSubstr("(causa: system_error: No se pudo iniciar"))
+        << "the system's own reason reaches the log";
+}
+
+TEST_F(AjustesE2e, UnAjusteDemasiadoLargoNoImpideAbrir) {
+    const fs::path informe = carpeta_ / "entorno.txt";
+    (void)registrar("miravol", "#!/bin/sh\nenv > '" + informe.string() + ".tmp' && mv '" +
+                                   informe.string() + ".tmp' '" + informe.string() + "'\n");
+    // Edited by hand: a model name of 200 KiB.
+    ASSERT_TRUE(ajustes::escribir_varias(
+        {{"proveedor_ia", "ollama"}, {"ia_modelo", std::string(200 * 1024, 'm')}}));
+    VentanaHub ventana;
+    ventana.show();
+    ventana._tarjetas.at("miravol")->_abrir();
+    EXPECT_EQ(ventana._aviso->texto()->text(), "Abriendo Miravol…");
+    ASSERT_TRUE(pruebas::esperar_a([&] { return fs::exists(informe); }));
+    const std::string entorno = pruebas::leer_archivo(informe);
+    EXPECT_THAT(entorno, HasSubstr("VENDRASIL_IA=ollama\n"));
+    EXPECT_THAT(entorno, Not(HasSubstr("VENDRASIL_IA_MODELO=")));
+    EXPECT_THAT(hub::nucleo::bitacora::ultimas(0),
+                HasSubstr("VENDRASIL_IA_MODELO no se pasa a la herramienta: su valor mide 204800 "
+                          "bytes"));
 }
 
 TEST_F(AjustesE2e, InstalarDesdeUnArchivoConLaHerramientaAdivinada) {

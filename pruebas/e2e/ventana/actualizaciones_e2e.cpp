@@ -36,27 +36,13 @@ bool contiene(const std::string& texto, const std::string& buscado) {
     return texto.find(buscado) != std::string::npos;
 }
 
-class ActualizacionesE2e : public testing::Test {
+class ActualizacionesE2e : public pruebas::hub_e2e::ConVentana {
   protected:
     ActualizacionesE2e() {
         // Only the checks a test starts: the automatic pass would race with them.
         (void)hub::nucleo::ajustes::escribir(hub::nucleo::ajustes::BUSCAR_ACTUALIZACIONES, false);
     }
 
-    ~ActualizacionesE2e() override {
-        if (ventana_) {
-            (void)esperar_a([this] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20));
-        }
-    }
-
-    VentanaHub& ventana() {
-        if (!ventana_) {
-            ventana_ = std::make_unique<VentanaHub>();
-            ventana_->show();
-        }
-        return *ventana_;
-    }
-    [[nodiscard]] QString aviso() const { return ventana_->_aviso->texto()->text(); }
     [[nodiscard]] QString cifra() const { return ventana_->_c_novedades->valor()->text(); }
     hub::ui::ventana::detalle::TarjetaApp& tarjeta(const std::string& clave) {
         return *ventana_->_tarjetas.at(clave);
@@ -71,14 +57,6 @@ class ActualizacionesE2e : public testing::Test {
         return esperar_a([&] { return ventana_->_hilos.empty() && aviso() == esperado; },
                          std::chrono::seconds(20));
     }
-
-    Banco banco_;
-    VariableTemporal registro_{"VENDRASIL_REGISTRO", (banco_.casa() / "registro").string()};
-    VariableTemporal datos_{"APPDATA", (banco_.casa() / "datos").string()};
-    VariableTemporal documentos_{"VENDRASIL_HOME", (banco_.casa() / "documentos").string()};
-    VariableTemporal temporal_{"TEMP", (banco_.casa() / "temp").string()};
-    VariableTemporal lanzador_{plataforma::VARIABLE_LANZADOR, VENDRASIL_INNO_SIMULADO};
-    std::unique_ptr<VentanaHub> ventana_;
 };
 
 TEST_F(ActualizacionesE2e, OfreceDosActualizacionesElHubYUnaInstalacion) {
@@ -187,11 +165,19 @@ TEST_F(ActualizacionesE2e, UnaConsultaPedidaQueFallaLoDice) {
     ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(aviso(), fallo);
     EXPECT_EQ(cifra(), "?");
+    // The "?" explains itself in Spanish; the client's English stays in the log.
+    const auto globo = [this] { return ventana_->_c_novedades->toolTip().toStdString(); };
+    EXPECT_NE(globo().find("el servidor no acepta la conexión"), std::string::npos) << globo();
+    EXPECT_EQ(globo().find("Failed"), std::string::npos) << globo();
+    EXPECT_EQ(globo().find("Couldn't"), std::string::npos) << globo();
 
     banco_.servir(Certificado::ca_ajena);
     ventana_->_informar("antes", "info");
     EXPECT_TRUE(consultar(false, fallo));
     EXPECT_EQ(banco_.pedidos(), 0);
+    EXPECT_NE(globo().find("el certificado del servidor no es de confianza"), std::string::npos)
+        << globo();
+    EXPECT_EQ(globo().find("SSL"), std::string::npos) << globo();
 }
 
 TEST_F(ActualizacionesE2e, UnaTandaDeTresConUnFallo) {
@@ -283,6 +269,10 @@ TEST_F(ActualizacionesE2e, UnHashQueNoCoincideDejaElHubAbiertoYNadaEnDisco) {
     }
     ASSERT_TRUE(esperar_a([&] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(aviso().startsWith("No se pudo actualizar el hub. ")) << aviso().toStdString();
+    // The reason begins a sentence of its own, and the notice ends like one.
+    EXPECT_TRUE(aviso().at(QStringLiteral("No se pudo actualizar el hub. ").size()).isUpper())
+        << aviso().toStdString();
+    EXPECT_TRUE(aviso().endsWith(u'.')) << aviso().toStdString();
     EXPECT_TRUE(ventana_->isVisible());
     EXPECT_TRUE(ventana_->_boton_hub->isVisible());
     EXPECT_TRUE(contiene(bitacora(), "AVISO el hub no se pudo actualizar: "));

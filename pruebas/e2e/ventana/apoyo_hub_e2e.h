@@ -2,7 +2,11 @@
 
 // The hub with test settings, run as a process against the loopback update server on its fixed
 // port: what the window's end-to-end tests share.
+#include <gtest/gtest.h>
+
+#include <QString>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,10 +16,12 @@
 
 #include "herramientas/firmar-manifiesto/firmante.h"
 #include "herramientas/servidor-https-prueba/servidor.h"
+#include "hub/ui/ventana.h"
 #include "plataforma/procesos.h"
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/claves.h"
+#include "pruebas/apoyo/conductor.h"
 
 namespace pruebas::hub_e2e {
 
@@ -98,6 +104,34 @@ class Banco {
             servidor_https_prueba::Manifiesto::texto);
     std::atomic<int> pedidos_ = 0;
     std::unique_ptr<servidor_https_prueba::Servidor> servidor_;
+};
+
+// The window of the hub in this process, over a Banco's folders and the installer simulator.
+class ConVentana : public testing::Test {
+  protected:
+    ~ConVentana() override {
+        if (ventana_) {
+            (void)esperar_a([this] { return ventana_->_hilos.empty(); }, std::chrono::seconds(20));
+        }
+    }
+
+    // Made and shown on first use, so that a test can prepare the registry and settings first.
+    hub::ui::ventana::VentanaHub& ventana() {
+        if (!ventana_) {
+            ventana_ = std::make_unique<hub::ui::ventana::VentanaHub>();
+            ventana_->show();
+        }
+        return *ventana_;
+    }
+    [[nodiscard]] QString aviso() const { return ventana_->_aviso->texto()->text(); }
+
+    Banco banco_;
+    VariableTemporal registro_{"VENDRASIL_REGISTRO", (banco_.casa() / "registro").string()};
+    VariableTemporal datos_{"APPDATA", (banco_.casa() / "datos").string()};
+    VariableTemporal documentos_{"VENDRASIL_HOME", (banco_.casa() / "documentos").string()};
+    VariableTemporal temporal_{"TEMP", (banco_.casa() / "temp").string()};
+    VariableTemporal lanzador_{plataforma::VARIABLE_LANZADOR, VENDRASIL_INNO_SIMULADO};
+    std::unique_ptr<hub::ui::ventana::VentanaHub> ventana_;
 };
 
 }  // namespace pruebas::hub_e2e

@@ -1,5 +1,8 @@
 // The hub's command-line modes, run as the process a support technician or a script starts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
@@ -9,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pruebas/apoyo/conductor.h"
@@ -196,6 +200,138 @@ TEST_F(ModoInstalar, ServidorAjenoOCaido) {
     const auto fin = caido.hub({"--instalar", "miravol"});
     EXPECT_EQ(fin.codigo, 1);
     EXPECT_TRUE(fin.salida.starts_with("no se pudo leer el manifiesto: ")) << fin.salida;
+}
+
+// Whatever fails once the installer's download has begun, the console says the one Spanish
+// sentence; the trace goes to the log.
+TEST_F(ModoInstalar, UnFalloAlBajarElInstaladorSeDiceEnUnaFraseYLaTrazaVaALaBitacora) {
+    banco_.servir();
+    const std::vector<std::pair<std::string, std::string>> casos{
+        {"/a-http", "redirigió a http://127.0.0.1:"},
+        {"/cabecera-enorme", "la respuesta del servidor está mal formada o es demasiado grande"},
+        {"/corte", "la conexión se cerró antes del final de la respuesta"},
+        {"/basura", "Se rompió la conexión segura con"},
+        {"/estado/503", "el servidor respondió con el estado HTTP 503"},
+    };
+    for (const auto& [ruta, razon] : casos) {
+        SCOPED_TRACE(ruta);
+        auto entrada = Banco::entrada("miravol", "1.4.0", "miravol-correcto.exe");
+        entrada["url"] = Banco::url(ruta);
+        banco_.publicar({entrada});
+        const auto fin = banco_.hub({"--instalar", "miravol"});
+        EXPECT_EQ(fin.codigo, 1);
+        const std::string primera = "instalando miravol 1.4.0 desde " + Banco::url(ruta) + "\n";
+        ASSERT_TRUE(fin.salida.starts_with(primera)) << fin.salida;
+        const auto frase = fin.salida.substr(primera.size());
+        EXPECT_TRUE(frase.starts_with("NO se instaló: ")) << frase;
+        EXPECT_NE(frase.find(razon), std::string::npos) << frase;
+        EXPECT_EQ(std::count(frase.begin(), frase.end(), '\n'), 1) << frase;
+        EXPECT_EQ(fin.errores.find("Traza"), std::string::npos) << fin.errores;
+        EXPECT_EQ(fin.salida.find("Traza"), std::string::npos);
+        EXPECT_TRUE(vacia(banco_.casa() / "temp"));
+    }
+    std::string bitacora;
+    for (const auto& archivo : fs::directory_iterator(banco_.hub_datos())) {
+        bitacora += pruebas::leer_archivo(archivo.path());
+    }
+    EXPECT_NE(bitacora.find("Traza"), std::string::npos);
+}
+
+// The hub started as a process of this test, so that it can be interrupted halfway.
+class HubEnMarcha {
+  public:
+    HubEnMarcha(const Banco& banco, const std::vector<std::string>& argumentos) {
+        std::vector<std::string> orden{VENDRASIL_HUB_E2E};
+        orden.insert(orden.end(), argumentos.begin(), argumentos.end());
+        std::vector<std::string> entorno;
+        for (const auto& [nombre, valor] : banco.entorno()) {
+            entorno.push_back(nombre + "=" + valor);
+        }
+        std::vector<char*> args;
+        std::vector<char*> envp;
+        for (auto& texto : orden) {
+            args.push_back(texto.data());
+        }
+        for (auto& texto : entorno) {
+            envp.push_back(texto.data());
+        }
+        args.push_back(nullptr);
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int nulo = ::open("/dev/null", O_RDWR);
+            ::dup2(nulo, STDOUT_FILENO);
+            ::dup2(nulo, STDERR_FILENO);
+            ::chdir(banco.casa().ruta().c_str());
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~HubEnMarcha() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    HubEnMarcha(const HubEnMarcha&) = delete;
+    HubEnMarcha& operator=(const HubEnMarcha&) = delete;
+
+    // The wait status once it has ended after `senal`.
+    int detener(int senal) {
+        ::kill(pid_, senal);
+        int estado = 0;
+        ::waitpid(pid_, &estado, 0);
+        pid_ = -1;
+        return estado;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Whether a download under way has made its file in the hub's temporary folder, within a while.
+bool aparece_la_descarga(const fs::path& temporal) {
+    for (int i = 0; i < 300; ++i) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(temporal, error), fin; !error && it != fin;
+             it.increment(error)) {
+            if (it->is_regular_file()) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(ModoInstalar, InterrumpidaOMatadaAMitadDeDescargaNoDejaNadaAlFinal) {
+    banco_.servir();
+    auto entrada = Banco::entrada("miravol", "1.4.0", "miravol-correcto.exe");
+    entrada["url"] = Banco::url("/goteo");
+    banco_.publicar({entrada});
+    const auto temporal = banco_.casa() / "temp";
+
+    for (const int senal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(senal);
+        HubEnMarcha hub(banco_, {"--instalar", "miravol"});
+        ASSERT_TRUE(aparece_la_descarga(temporal));
+        const int estado = hub.detener(senal);
+        EXPECT_TRUE(vacia(temporal));
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 128 + senal) << estado;
+        fs::remove_all(temporal);
+        fs::create_directories(temporal);
+    }
+
+    // Killed outright, it cannot clean up: its next start does.
+    {
+        HubEnMarcha hub(banco_, {"--instalar", "miravol"});
+        ASSERT_TRUE(aparece_la_descarga(temporal));
+        static_cast<void>(hub.detener(SIGKILL));
+    }
+    EXPECT_FALSE(vacia(temporal));
+    const auto siguiente = banco_.hub({"--instalar", "ninguna"});
+    EXPECT_EQ(siguiente.codigo, 1) << siguiente.errores;
+    EXPECT_TRUE(vacia(temporal));
 }
 
 // The picture mode needs a display; the picture is looked at, not kept.

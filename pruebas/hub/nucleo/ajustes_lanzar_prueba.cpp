@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "hub/nucleo/ajustes.h"
+#include "hub/nucleo/bitacora.h"
 #include "hub/nucleo/llavero.h"
 #include "plataforma/credenciales_en_memoria.h"
+#include "plataforma/procesos.h"
 #include "pruebas/apoyo/apoyo.h"
 
 namespace {
@@ -253,6 +255,32 @@ TEST_F(Importar, UnaRaizInalcanzableNoDaNada) {
     AlmacenEnMemoria almacen;
     EXPECT_TRUE(ajustes::importar_lo_viejo(&almacen).empty());
     EXPECT_EQ(almacen.cambios_pedidos(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Lanzar, UnValorQueElEntornoNoAdmiteSeQuedaFueraYSeAnota) {
+    const pruebas::VariableTemporal datos{"APPDATA", (carpeta_ / "datos").string()};
+    const std::size_t cabe = plataforma::TOPE_VARIABLE_BYTES - sizeof("VENDRASIL_IA_MODELO=");
+    const std::string modelo_justo(cabe, 'm');
+    const std::string url_de_mas(plataforma::TOPE_VARIABLE_BYTES, 'u');
+    ASSERT_TRUE(ajustes::escribir_varias(
+        {{"proveedor_ia", "ollama"}, {"ia_modelo", modelo_justo}, {"ia_url", url_de_mas}}));
+    const auto almacen = con_claves({});
+    const Entorno entorno =
+        ajustes::entorno_para_lanzar({{"VENDRASIL_IA_URL", "heredada"}}, almacen.get());
+    EXPECT_EQ(entorno.at("VENDRASIL_IA_MODELO"), modelo_justo) << "the largest value that fits";
+    EXPECT_EQ(entorno.at("VENDRASIL_IA_URL"), "heredada") << "the hub removes nothing";
+    EXPECT_EQ(entorno.at("VENDRASIL_IA"), "ollama");
+    const std::string bitacora = hub::nucleo::bitacora::ultimas(0);
+    EXPECT_NE(bitacora.find("AVISO"), std::string::npos);
+    EXPECT_NE(bitacora.find("VENDRASIL_IA_URL no se pasa a la herramienta: su valor mide 131072 "
+                            "bytes, más de lo que cabe en el entorno de un programa"),
+              std::string::npos)
+        << bitacora;
+    EXPECT_EQ(bitacora.find("VENDRASIL_IA_MODELO"), std::string::npos);
 }
 
 }  // namespace

@@ -278,6 +278,23 @@ TEST_F(Ajustes_, UnEscritorMatadoEnCualquierMomentoNoDejaUnArchivoCortado) {
                     texto == ajustes::detalle::serializar(leidos_b))
             << "vuelta " << vuelta;
     }
+    // Nothing of the killed writers stays beside the file once the next one has written.
+    ASSERT_TRUE(ajustes::escribir_varias(a));
+    EXPECT_EQ(restos(), std::vector<fs::path>{});
+}
+
+// A settings file that the user made a link to a file elsewhere (a synchronised folder) stays a
+// link: the save replaces the file it leads to.
+TEST_F(Ajustes_, UnArchivoEnlazadoSeGuardaEnSuDestinoYSigueEnlazado) {
+    const fs::path real = carpeta_ / "sincronizada" / "ajustes.json";
+    pruebas::escribir_archivo(real, "{}");
+    fs::create_directories(archivo().parent_path());
+    fs::create_symlink(fs::relative(real, archivo().parent_path()), archivo());
+    ASSERT_TRUE(ajustes::escribir("tamano_de_letra", 1.6));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(archivo())));
+    EXPECT_EQ(ajustes::leer().at("tamano_de_letra"), 1.6);
+    EXPECT_EQ(pruebas::leer_archivo(real), bytes());
+    EXPECT_EQ(restos(), std::vector<fs::path>{});
 }
 
 }  // namespace

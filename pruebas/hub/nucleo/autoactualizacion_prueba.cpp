@@ -110,7 +110,7 @@ TEST_F(Preparar, UnaRevisionFallidaBorraElInstaladorPeroNoLaCarpetaAjena) {
     EXPECT_TRUE(fs::is_empty(carpeta));
 }
 
-TEST_F(Preparar, UnErrorDeCorrerLlegaSinEnvolver) {
+TEST_F(Preparar, UnErrorDeCorrerLlegaSinEnvolverYNoDejaElInstalador) {
     EXPECT_THROW(
         (void)autoactualizacion::preparar(
             hub_,
@@ -118,6 +118,16 @@ TEST_F(Preparar, UnErrorDeCorrerLlegaSinEnvolver) {
              .correr =
                  [](const std::vector<std::string>&) { throw std::out_of_range("no arrancó"); }}),
         std::out_of_range);
+    EXPECT_TRUE(fs::is_empty(temporal_));
+}
+
+TEST_F(Preparar, UnArranqueImposibleNoDejaElInstaladorEnLaCarpetaTemporal) {
+    const pruebas::VariableTemporal sin_lanzador(plataforma::VARIABLE_LANZADOR, std::nullopt);
+    EXPECT_THROW(
+        (void)autoactualizacion::preparar(hub_, {.abrir_url = pruebas::instalacion::sirve(
+                                                     instalador_de_prueba("hub-nuevo.exe"))}),
+        plataforma::SinLanzador);
+    EXPECT_TRUE(fs::is_empty(temporal_)) << "neither the reviewed installer nor its folder";
 }
 
 TEST_F(Preparar, UnArranqueImposibleLlegaSinEnvolverYElInstaladorQueda) {

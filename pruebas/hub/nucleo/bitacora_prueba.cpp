@@ -6,7 +6,9 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <chrono>
 #include <csignal>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -271,6 +273,36 @@ TEST_F(Bitacora, UnRecorteInterrumpidoNoDejaElRegistroVacio) {
     EXPECT_EQ(leer_archivo(del_hub), nueva);
     bitacora::anotar("después");
     EXPECT_THAT(leer_archivo(del_hub), testing::EndsWith(" INFO  después\r\n"));
+}
+
+// Trims killed at any moment leave the whole log or its newer half, and, once the next trim
+// has run, no sibling beside it.
+TEST_F(Bitacora, RecortesMatadosNoDejanArchivosJuntoAlRegistro) {
+    const std::string vieja(400000, 'v');
+    const std::string nueva = std::string(399999, 'n') + '\n';
+    std::mt19937 azar(4321);
+    std::uniform_int_distribution<int> espera(0, 4000);
+    for (int vuelta = 0; vuelta < 40; ++vuelta) {
+        escribir_archivo(del_hub, vieja + '\n' + nueva);
+        const pid_t hijo = ::fork();
+        ASSERT_GE(hijo, 0);
+        if (hijo == 0) {
+            bitacora::detalle::recortar(del_hub);
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(espera(azar)));
+        ::kill(hijo, SIGKILL);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+        const std::string texto = leer_archivo(del_hub);
+        EXPECT_TRUE(texto == vieja + '\n' + nueva || texto == nueva) << "vuelta " << vuelta;
+    }
+    bitacora::detalle::recortar(del_hub);
+    std::vector<fs::path> junto;
+    for (const auto& entrada : fs::directory_iterator(del_hub.parent_path())) {
+        junto.push_back(entrada.path());
+    }
+    EXPECT_EQ(junto, std::vector<fs::path>{del_hub});
 }
 
 TEST_F(Bitacora, UltimasLineas) {

@@ -307,3 +307,33 @@ TEST(Pendientes, SoloLasInstaladasConVersionMasNuevaEnElOrdenDado) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesdeArchivo, ElInstaladorDeOtraHerramientaNoDaPorInstaladaLaElegida) {
+    const struct {
+        const char* nombre;
+        std::optional<std::string> brelo_antes;
+    } casos[] = {{"Brelo ya estaba, en una versión que daría por buena la del archivo", "2.1.0"},
+                 {"Brelo no estaba", std::nullopt}};
+    for (const auto& caso : casos) {
+        const pruebas::instalacion::RegistroDePrueba registro;
+        if (caso.brelo_antes) {
+            registro.instalada("brelo", *caso.brelo_antes);
+        }
+        // Miravol's installer, chosen as Brelo's: it writes Miravol's entry.
+        const auto resultado = instalador::poner_desde_archivo(
+            "brelo", elegido(std::string(caso.nombre) + ".exe"),
+            {.correr = InstaladorFalso{&registro, "1.4.0", 0, nullptr}});
+        EXPECT_EQ(resultado, (Resultado{.clave = "brelo",
+                                        .version_pedida = "1.4.0",
+                                        .version_final = caso.brelo_antes,
+                                        .instalado = false,
+                                        .detalle = "ese archivo instaló Miravol 1.4.0; Brelo 2.0 "
+                                                   "quedó como estaba",
+                                        .otras = {"miravol"}}))
+            << caso.nombre;
+    }
+}
+
+}  // namespace

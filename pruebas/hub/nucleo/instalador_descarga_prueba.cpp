@@ -9,6 +9,7 @@
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/red_de_prueba.h"
 #include "pruebas/hub/nucleo/instalacion_apoyo.h"
+#include "vendrasil_comun/nombre_de_archivo.h"
 
 namespace {
 
@@ -294,35 +295,86 @@ TEST_F(Descargar, SinAbridorUsaElDelHubQueSoloConfiaEnElPaqueteDeRaices) {
     EXPECT_TRUE(vacia(destino_.ruta()));
 }
 
-TEST_F(Descargar, UnaClaveOVersionQueNoEsUnNombreSimpleSeRechazaAntesDeTodo) {
+TEST_F(Descargar, UnaClaveOVersionQueWindowsNoAdmiteComoNombreSeRechazaAntesDeTodo) {
+    const auto temporal = destino_ / "tmp";
+    const pruebas::VariableTemporal temp("TEMP", temporal.string());
     const std::vector<std::pair<std::string, std::string>> casos{
-        {"miravol", "../../fuera"}, {"miravol", ".."},   {"miravol", "1.0/x"},
-        {"miravol", "1.0\\x"},      {"miravol", "C:x"},  {"miravol", std::string("1\0x", 3)},
-        {"../miravol", "1.0"},      {"mira:vol", "1.0"}, {"mira\\vol", "1.0"},
+        {"miravol", "../../fuera"},
+        {"miravol", ".."},
+        {"miravol", "1.0/x"},
+        {"miravol", "1.0\\x"},
+        {"miravol", "C:x"},
+        {"miravol", std::string("1\0x", 3)},
+        {"../miravol", "1.0"},
+        {"mira:vol", "1.0"},
+        {"mira\\vol", "1.0"},
+        {"miravol", "1.0*"},
+        {"miravol", "1?0"},
+        {"miravol", "<1>"},
+        {"miravol", "1|0"},
+        {"miravol", "1\"0"},
+        {"miravol", "1\x01"},
+        {"miravol", "1.0."},
+        {"miravol", "1.0 "},
+        {"miravol", ""},
+        {"CON", "1.0"},
+        {"nul.txt", "1.0"},
+        {"miravol", "com1"},
+        {"miravol", "LPT9"},
+        {"aux ", "1.0"},
+        {"miravol", std::string(300, '1')},
+        {"miravol", std::string(5000, '1')},
+        {std::string(200, 'm'), std::string(60, '1')},
     };
     for (const auto& [clave, version] : casos) {
-        SCOPED_TRACE(testing::Message() << clave << ' ' << version);
+        SCOPED_TRACE(testing::Message() << clave.substr(0, 40) << ' ' << version.substr(0, 40));
         auto entrada = publicada("https://x.example/a", SHA_DE_NADA, version);
         entrada.clave = clave;
         bool abierto = false;
         const auto carpeta = destino_ / "nunca";
-        try {
-            static_cast<void>(instalador::descargar(
-                entrada,
-                {.destino = carpeta,
-                 .abrir_url = [&](const std::string&, double) -> std::unique_ptr<https::Flujo> {
-                     abierto = true;
-                     throw std::logic_error("no debía abrirse");
-                 }}));
-            ADD_FAILURE() << "aceptó el nombre";
-        } catch (const instalador::NoSeInstalo& error) {
-            EXPECT_NE(std::string(error.what()).find("no sirve para nombrar el instalador"),
-                      std::string::npos)
-                << error.what();
+        const auto abrir = [&](const std::string&, double) -> std::unique_ptr<https::Flujo> {
+            abierto = true;
+            throw std::logic_error("no debía abrirse");
+        };
+        for (const auto& opciones :
+             {instalador::OpcionesDescarga{.destino = carpeta, .abrir_url = abrir},
+              instalador::OpcionesDescarga{.abrir_url = abrir}}) {
+            try {
+                static_cast<void>(instalador::descargar(entrada, opciones));
+                ADD_FAILURE() << "aceptó el nombre";
+            } catch (const instalador::NoSeInstalo& error) {
+                EXPECT_NE(std::string(error.what()).find("No se descarga."), std::string::npos)
+                    << error.what();
+            }
         }
         EXPECT_FALSE(abierto);
         EXPECT_FALSE(fs::exists(carpeta));
+        EXPECT_FALSE(fs::exists(temporal));
     }
+}
+
+TEST(NombreDeArchivo, LoQueWindowsAdmiteYPorQueNo) {
+    namespace nombre = vendrasil_comun::nombre_de_archivo;
+    for (const std::string_view bueno : {"1.4.0", "miravol", "1.0-beta 2", "con1", "COM0", "LPT10",
+                                         "console", "x.y", "ñandú", "...a", "CONSOLA.txt"}) {
+        EXPECT_EQ(nombre::por_que_no_sirve(bueno), std::nullopt) << bueno;
+    }
+    const std::vector<std::pair<std::string, std::string>> malos{
+        {"a:b", "el carácter «:»"},
+        {"a\tb", "un carácter de control"},
+        {"a\x7F", "un carácter de control"},
+        {"PRN", "dispositivo"},
+        {"Lpt3.log", "dispositivo"},
+        {"x.", "termina en punto o en blanco"},
+        {".", "no es un nombre"},
+        {std::string(256, 'a'), "256 bytes"},
+    };
+    for (const auto& [malo, razon] : malos) {
+        const auto dicho = nombre::por_que_no_sirve(malo);
+        ASSERT_TRUE(dicho) << malo;
+        EXPECT_NE(dicho->find(razon), std::string::npos) << *dicho;
+    }
+    EXPECT_EQ(nombre::por_que_no_sirve(std::string(255, 'a')), std::nullopt);
 }
 
 }  // namespace
@@ -376,23 +428,6 @@ TEST_F(Descargar, UnCuerpoQuePasaElTamanoPublicadoSeCortaYNoDejaNada) {
                      entrada, {.destino = destino_.ruta(), .abrir_url = abridor()})),
                  instalador::NoSeInstalo);
     EXPECT_FALSE(fs::exists(destino_ / "miravol-1.4.0.exe"));
-}
-
-TEST_F(Descargar, UnaVersionDemasiadoLargaParaUnNombreDaElErrorDeCrearloYNoDejaCarpeta) {
-    const auto temporal = destino_ / "tmp";
-    const pruebas::VariableTemporal temp("TEMP", temporal.string());
-    FlujoFalso::Registro registro;
-    try {
-        static_cast<void>(instalador::descargar(
-            publicada("https://x.example/a", SHA_DE_NADA, std::string(300, '1')),
-            {.abrir_url = [&](const std::string&, double) {
-                return std::make_unique<FlujoFalso>(std::vector<std::string>{"x"}, registro);
-            }}));
-        ADD_FAILURE() << "creó un archivo de nombre imposible";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
-    }
-    EXPECT_TRUE(vacia(temporal));
 }
 
 }  // namespace

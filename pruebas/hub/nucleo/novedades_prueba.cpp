@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
 #include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "hub/nucleo/novedades.h"
 #include "hub/nucleo/version.h"
@@ -132,6 +138,60 @@ TEST(Novedades, MarkdownAProsa) {
     for (const auto& [texto, prosa] : casos) {
         EXPECT_EQ(novedades::a_prosa(texto), prosa) << texto.value_or("(nada)");
     }
+}
+
+// The five marks as patterns, each replacing all its matches before the next: the plain reading
+// of the rules, slow on long texts, against which the one-pass removal is compared.
+std::string a_prosa_por_patrones(const std::string& texto) {
+    using O = QRegularExpression;
+    const std::pair<QRegularExpression, QString> marcas[] = {
+        {O(R"(\*\*(.+?)\*\*)", O::DotMatchesEverythingOption | O::UseUnicodePropertiesOption),
+         "\\1"},
+        {O(R"((?<!\w)\*(.+?)\*(?!\w))",
+           O::DotMatchesEverythingOption | O::UseUnicodePropertiesOption),
+         "\\1"},
+        {O(R"(`([^`]+)`)", O::UseUnicodePropertiesOption), "\\1"},
+        {O(R"(^#{1,6}\s*)", O::MultilineOption | O::UseUnicodePropertiesOption), ""},
+        {O(R"(^\s*[-*·]\s+)", O::MultilineOption | O::UseUnicodePropertiesOption), ""},
+    };
+    QString prosa = QString::fromStdString(texto);
+    for (const auto& [patron, reemplazo] : marcas) {
+        prosa.replace(patron, reemplazo);
+    }
+    return prosa.trimmed().toStdString();
+}
+
+TEST(Novedades, MarkdownAProsaHaceLoMismoQueLosPatrones) {
+    // Marks, word and non-word neighbours, several kinds of white space and line break, a
+    // character outside the basic plane and a letter with an accent.
+    const std::vector<std::string> piezas{"*",  "*",  "**",     "`",          "#", "-",     "·",
+                                          "a",  "é",  "_",      "7",          " ", "\n",    "\n",
+                                          "\r", "\t", "\u00A0", "\U0001D49C", ".", "\u2028"};
+    std::mt19937 azar(2026);
+    std::uniform_int_distribution<std::size_t> pieza(0, piezas.size() - 1);
+    std::uniform_int_distribution<int> largo(0, 24);
+    for (int caso = 0; caso < 20000; ++caso) {
+        std::string texto;
+        for (int i = largo(azar); i > 0; --i) {
+            texto += piezas[pieza(azar)];
+        }
+        ASSERT_EQ(novedades::a_prosa(texto), a_prosa_por_patrones(texto)) << texto;
+    }
+}
+
+// Long texts that the patterns rescan from every mark: unclosed italics and runs of blank
+// lines before no bullet, each of about a megabyte.
+TEST(Novedades, MarkdownAProsaDeUnTextoLargo) {
+    std::string cursivas;
+    std::string esperado;
+    for (int i = 0; i < 350000; ++i) {
+        cursivas += " *a";
+        esperado += i == 0 ? "*a" : " *a";
+    }
+    EXPECT_EQ(novedades::a_prosa(cursivas), esperado);
+
+    const std::string blancos = "Intro" + std::string(1000000, '\n') + "fin\n\n- uno";
+    EXPECT_EQ(novedades::a_prosa(blancos), "Intro" + std::string(1000000, '\n') + "fin\nuno");
 }
 
 TEST(Novedades, ExigirDaLaEntradaOExplicaComoEscribirla) {

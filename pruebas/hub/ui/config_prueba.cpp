@@ -5,8 +5,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "hub/nucleo/ajustes.h"
 #include "hub/nucleo/llavero.h"
@@ -161,6 +165,10 @@ class Dialogo : public testing::Test {
             }
         }
     }
+    // Until the job on the key store that the dialog started has ended.
+    static void esperar(const Configuracion& dialogo) {
+        ASSERT_TRUE(pruebas::esperar_a([&] { return !dialogo.esperando(); }));
+    }
     static bool visible(QWidget* widget, Configuracion& dialogo) {
         return widget->isVisibleTo(&dialogo);
     }
@@ -202,6 +210,7 @@ TEST_F(Dialogo, GuardarSinTocarNadaEscribeLosCincoYNingunaClave) {
     EXPECT_EQ(linea(dialogo->_url)->text(), "https://mi.servidor/v1")
         << "the stored address shows whatever the provider";
     dialogo->_guardar();
+    esperar(*dialogo);
     EXPECT_EQ(dialogo->result(), QDialog::Accepted);
     const ajustes::Ajustes guardados = ajustes::leer();
     EXPECT_EQ(guardados.at("proveedor_ia"), "anthropic");
@@ -230,6 +239,7 @@ TEST_F(Dialogo, UnaClaveGuardadaNuncaVuelveALaPantalla) {
     }
     linea(dialogo->_clave)->setText("   ");
     dialogo->_guardar();
+    esperar(*dialogo);
     EXPECT_EQ(llave("anthropic"), "sk-secreta-123") << "blanks keep the stored key";
 }
 
@@ -245,6 +255,7 @@ TEST_F(Dialogo, SoloSeGuardaLaClaveEscritaParaUnProveedorQueLaUsa) {
     linea(dialogo->_clave)->setText("sk-escrita");
     elegir(*dialogo, "lmstudio");
     dialogo->_guardar();
+    esperar(*dialogo);
     EXPECT_EQ(dialogo->result(), QDialog::Accepted);
     EXPECT_EQ(llave("openai"), "") << "a local server stores no key";
     EXPECT_EQ(ajustes::leer().at("proveedor_ia"), "lmstudio");
@@ -253,6 +264,7 @@ TEST_F(Dialogo, SoloSeGuardaLaClaveEscritaParaUnProveedorQueLaUsa) {
     elegir(*otro, "personalizado");
     linea(otro->_clave)->setText("  sk-propia \n");
     otro->_guardar();
+    esperar(*otro);
     EXPECT_EQ(llave("personalizado"), "sk-propia");
 }
 
@@ -270,6 +282,7 @@ TEST_F(Dialogo, LaDireccionEscritaSeGuardaSoloParaUnProveedorConfigurable) {
         EXPECT_EQ(linea(dialogo->_url)->text(), "  https://mi.servidor/v1 ")
             << "painting never touches the typed address";
         dialogo->_guardar();
+        esperar(*dialogo);
         EXPECT_EQ(ajustes::leer().at("ia_url"), caso.url) << caso.despues;
     }
 }
@@ -285,6 +298,7 @@ TEST_F(Dialogo, UnGuardadoQueFallaLoDiceYDejaTodoComoEstaba) {
     dialogo->_letra->setCurrentIndex(4);
     linea(dialogo->_clave)->setText("sk-nueva");
     dialogo->_guardar();
+    esperar(*dialogo);
     EXPECT_EQ(dialogo->result(), QDialog::Rejected) << "the dialog stays open";
     EXPECT_TRUE(visible(dialogo->_aviso, *dialogo));
     EXPECT_EQ(dialogo->_aviso->texto()->text(),
@@ -295,6 +309,7 @@ TEST_F(Dialogo, UnGuardadoQueFallaLoDiceYDejaTodoComoEstaba) {
     const int pedidos = llavero_.cambios_pedidos();
     llavero_.fallar_cuando({});
     dialogo->_guardar();
+    esperar(*dialogo);
     EXPECT_EQ(llavero_.cambios_pedidos(), pedidos + 1) << "the key is offered again";
     EXPECT_EQ(llave("anthropic"), "sk-nueva");
     EXPECT_EQ(dialogo->_aviso->texto()->text(), config::mensaje_de_fallo({"la configuración"}));
@@ -304,6 +319,7 @@ TEST_F(Dialogo, GuardarReaplicaElTamanoDeLetra) {
     const auto dialogo = abrir();
     dialogo->_letra->setCurrentText("Muy grande");
     dialogo->_guardar();
+    esperar(*dialogo);
     EXPECT_EQ(vendrasil_ui::escala::factor(), 2.0);
     EXPECT_EQ(ajustes::leer().at("tamano_de_letra"), 2.0);
     EXPECT_EQ(abrir()->_letra->currentText(), "Muy grande");
@@ -319,6 +335,7 @@ TEST_F(Dialogo, EnterEnCualquierCampoGuarda) {
         campo->setFocus();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(campo, &enter);
+        esperar(*dialogo);
         EXPECT_EQ(dialogo->result(), QDialog::Accepted) << en_la_clave;
         EXPECT_FALSE(visible(dialogo->_aviso, *dialogo)) << "nothing was imported";
         EXPECT_EQ(llave("personalizado"), "sk-por-enter");
@@ -338,6 +355,7 @@ TEST_F(Dialogo, ImportarTraeLasClavesViejasSinPisarLasGuardadas) {
     EXPECT_EQ(linea(dialogo->_clave)->placeholderText(),
               "pegue aquí su clave de Anthropic (Claude)");
     dialogo->_importar();
+    esperar(*dialogo);
     EXPECT_EQ(dialogo->_aviso->texto()->text(), config::aviso_de_importacion(2).first);
     EXPECT_EQ(linea(dialogo->_clave)->placeholderText(), GUARDADA);
     EXPECT_EQ(llave("openai"), "sk-ya-estaba");
@@ -347,8 +365,65 @@ TEST_F(Dialogo, ImportarTraeLasClavesViejasSinPisarLasGuardadas) {
 
     const auto otro = abrir();
     otro->_importar();
+    esperar(*otro);
     EXPECT_EQ(otro->_aviso->texto()->text(),
               "No se encontró ninguna clave en archivos anteriores.");
+}
+
+// A key store that keeps every write waiting until it is let go (or ten seconds have passed).
+class AlmacenQueTarda final : public plataforma::credenciales::Almacen {
+  public:
+    explicit AlmacenQueTarda(AlmacenEnMemoria& real) : real_(real) {}
+    std::optional<plataforma::credenciales::Credencial> leer(std::string_view objetivo) override {
+        return real_.leer(objetivo);
+    }
+    void escribir(std::string_view objetivo,
+                  const plataforma::credenciales::Credencial& credencial) override {
+        esperando_ = true;
+        for (int i = 0; i < 2000 && !soltar_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        real_.escribir(objetivo, credencial);
+    }
+    bool borrar(std::string_view objetivo) override { return real_.borrar(objetivo); }
+
+    std::atomic<bool> esperando_ = false;
+    std::atomic<bool> soltar_ = false;
+
+  private:
+    AlmacenEnMemoria& real_;
+};
+
+// While the key store takes its time (a keyring asking the user to unlock it), the dialog keeps
+// answering: it says what it waits for, "Guardar" and "Importar" wait too, "Cancelar" closes it
+// at once, and the store's answer after the dialog is gone reaches nobody.
+TEST_F(Dialogo, MientrasElLlaveroTardaElDialogoEsperaSinBloquearse) {
+    AlmacenQueTarda lento(llavero_);
+    auto dialogo =
+        std::make_unique<Configuracion>(nullptr, config::OpcionesConfiguracion{.llavero = &lento});
+    dialogo->show();
+    elegir(*dialogo, "gemini");
+    linea(dialogo->_clave)->setText("g-nueva");
+    dialogo->_guardar_boton->click();
+    ASSERT_TRUE(pruebas::esperar_a([&] { return lento.esperando_.load(); }));
+    EXPECT_TRUE(dialogo->esperando());
+    EXPECT_TRUE(visible(dialogo->_aviso, *dialogo));
+    EXPECT_EQ(dialogo->_aviso->texto()->text(), config::ESPERANDO_AL_LLAVERO);
+    EXPECT_FALSE(dialogo->_guardar_boton->isEnabled());
+    EXPECT_FALSE(dialogo->_importar_boton->isEnabled());
+    EXPECT_TRUE(dialogo->_cancelar->isEnabled());
+    dialogo->_importar();
+    EXPECT_EQ(dialogo->_aviso->texto()->text(), config::ESPERANDO_AL_LLAVERO)
+        << "no second job while one waits";
+
+    dialogo->_cancelar->click();
+    EXPECT_FALSE(dialogo->isVisible());
+    EXPECT_EQ(dialogo->result(), QDialog::Rejected);
+    dialogo.reset();
+    lento.soltar_ = true;
+    ASSERT_TRUE(pruebas::esperar_a([&] { return llave("gemini") == "g-nueva"; }))
+        << "the key the user saved is stored once the store answers";
+    EXPECT_EQ(ajustes::leer().at("proveedor_ia"), "gemini");
 }
 
 TEST_F(Dialogo, LaVentanaYElDialogoSeVistenALaLetraElegidaSinCortarNada) {

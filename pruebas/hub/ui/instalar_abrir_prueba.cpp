@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -34,13 +37,27 @@ using testing::HasSubstr;
 TEST(DesdeArchivo, ElNombreDelArchivoSugiereLaHerramienta) {
     const struct {
         const char* archivo;
-        int fila;
+        std::optional<int> fila;
     } casos[] = {
-        {"setup.exe", 0},
+        // The names installers are really given: the tool's word between separators.
+        {"Miravol_Setup.exe", 7},
+        {"Miravol_1.4.0_Vendrasil.EXE", 7},
+        {"miravol-setup-1.4.0.exe", 7},
+        {"Tesmo_2.0.exe", 2},
+        {"Brelo2.1.0.exe", 0},
         {"Quima de Vendrasil 3.0.2.exe", 1},
         {"VENDRASIL TESMO instalador.EXE", 2},
         {"Pelvo Plús 1.0.exe", 6},
-        {"Zarvel.exe", 0},  // the pattern wants the brand before the name
+        {"Zarvel.exe", 8},
+        {"Miravol(1).exe", 7},
+        // Case and accents count for nothing, an accent written as a combining mark neither.
+        {"DÚNIO_setup.exe", 4},
+        {"Du\u0301nio-2.exe", 4},
+        // Nothing named, a word that only begins with a tool's, or two tools: no guess.
+        {"setup.exe", std::nullopt},
+        {"Brelov2-Vendrasil.exe", std::nullopt},
+        {"Quimas.exe", std::nullopt},
+        {"Tesmo_y_Velma.exe", std::nullopt},
     };
     for (const auto& caso : casos) {
         EXPECT_EQ(hub::ui::desde_archivo::fila_adivinada(QString::fromUtf8(caso.archivo)),
@@ -105,8 +122,8 @@ TEST_F(InstalarYAbrir, UnaHerramientaQueYaNoEstaDaLaAdvertenciaYNoTocaElAviso) {
     ventana_->abrir_programa("quima");
     EXPECT_EQ(titulo, "Vendrasil");
     EXPECT_EQ(texto,
-              "Ese programa no está instalado en este equipo, o se quitó desde Windows. Vuelva a "
-              "instalarlo desde el hub.");
+              "No se pudo abrir Quima. Ese programa no está instalado en este equipo, o se quitó "
+              "desde Windows. Vuelva a instalarlo desde el hub.");
     EXPECT_EQ(formato, Qt::PlainText);
     EXPECT_EQ(aviso(), "Todo está al día.");
     EXPECT_EQ(equipo_.bitacora().back(),
@@ -191,7 +208,17 @@ TEST_F(InstalarYAbrir, SinClaveSeEligeElArchivoYLuegoLaHerramienta) {
             auto* pregunta = qobject_cast<QInputDialog*>(segundo);
             ASSERT_NE(pregunta, nullptr);
             preguntado = true;
-            EXPECT_EQ(pregunta->textValue(), "Brelo 2.0") << "nothing guessed: the first tool";
+            // Nothing guessed: nothing chosen, and Enter accepts nothing.
+            auto* lista = pregunta->findChild<QComboBox*>();
+            auto* aceptar = pregunta->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            EXPECT_EQ(lista->currentIndex(), -1);
+            EXPECT_EQ(lista->currentText(), "");
+            EXPECT_FALSE(aceptar->isEnabled());
+            QKeyEvent intro(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(pregunta, &intro);
+            EXPECT_TRUE(pregunta->isVisible());
+            lista->setCurrentIndex(3);
+            EXPECT_TRUE(aceptar->isEnabled());
             pregunta->reject();
         });
         dialogo->selectFile(QString::fromStdString(archivo.string()));

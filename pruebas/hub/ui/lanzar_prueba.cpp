@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "hub/ui/lanzar.h"
+#include "plataforma/procesos.h"
 #include "plataforma/registro.h"
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/hub/ui/apoyo_ventana.h"
@@ -219,6 +221,62 @@ TEST_F(Lanzar, ElSistemaRechazaElArranqueDeVerdad) {
                     }),
                     HasSubstr(caso.texto))
             << caso.clave;
+    }
+}
+
+TEST_F(Lanzar, CadaRechazoDelSistemaDiceSuRazon) {
+    pruebas::VariableTemporal sin_lanzador("VENDRASIL_LANZADOR_EXE", std::nullopt);
+    (void)instalar("quima", "\x01\x02 un programa dañado", "Quima");
+    const fs::path en_uso = instalar("dunio", "#!/bin/sh\n", "Dunio");
+    // Held open for writing, as while an update replaces it.
+    std::ofstream escribiendo(en_uso, std::ios::app);
+    (void)instalar("velma", "#!/bin/sh\n", "Velma");
+    const struct {
+        const char* clave;
+        plataforma::Entorno entorno;
+        const char* texto;
+    } casos[] = {
+        {"quima", {}, "\n[WinError 193] No es una aplicación Win32 válida.\n"},
+        {"dunio",
+         {},
+         "\n[WinError 32] El proceso no tiene acceso al archivo porque está siendo utilizado por "
+         "otro proceso.\n"},
+        {"velma",
+         {{"VENDRASIL_IA_MODELO", std::string(plataforma::TOPE_VARIABLE_BYTES, 'm')}},
+         "\n[WinError 10] El entorno es incorrecto.\n"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_THAT(mensaje_de([&] {
+                        (void)hub::ui::lanzar::abrir(caso.clave, {.entorno = caso.entorno});
+                    }),
+                    HasSubstr(caso.texto))
+            << caso.clave;
+    }
+}
+
+TEST(TextoDelSistema, CadaErrnoDaUnCodigoDeWindowsConSuTexto) {
+    using hub::ui::lanzar::detalle::texto_del_sistema;
+    const struct {
+        int numero;
+        const char* texto;
+    } casos[] = {
+        {ENOEXEC, "[WinError 193] No es una aplicación Win32 válida."},
+        {ETXTBSY,
+         "[WinError 32] El proceso no tiene acceso al archivo porque está siendo utilizado por "
+         "otro proceso."},
+        {E2BIG, "[WinError 10] El entorno es incorrecto."},
+        {ENOSPC, "[WinError 112] No hay espacio suficiente en el disco."},
+        {EXDEV, "[WinError 31] Un dispositivo conectado al sistema no funciona."},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(texto_del_sistema(std::system_error(caso.numero, std::generic_category())),
+                  caso.texto);
+    }
+    // No errno, mapped or not, ever shows a bare number.
+    for (int numero = 1; numero < 134; ++numero) {
+        EXPECT_THAT(texto_del_sistema(std::system_error(numero, std::generic_category())),
+                    testing::Not(HasSubstr("Error de Windows")))
+            << numero;
     }
 }
 

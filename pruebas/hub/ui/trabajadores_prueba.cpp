@@ -133,6 +133,38 @@ TEST_F(Trabajadores, LaClaveSigueTomadaMientrasCorreElManejador) {
     soltar_todo();
 }
 
+// Once a job has ended and its handler has returned, its worker goes: a window that runs a job
+// every few minutes for days holds no dead threads.
+TEST_F(Trabajadores, UnTrabajoTerminadoSeBorra) {
+    ASSERT_TRUE(ventana_->_en_hilo([] { return std::any(1); }, [](const std::any&) {}));
+    ASSERT_TRUE(ventana_->_en_hilo([]() -> std::any { throw std::runtime_error("x"); }, {},
+                                   {.al_fallar = [](const std::exception_ptr&) {}}));
+    const std::vector<QPointer<hub::ui::ventana::detalle::Trabajo>> hilos = ventana_->_hilos;
+    ASSERT_TRUE(pruebas::esperar_a([&] { return ventana_->_hilos.empty(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& hilo : hilos) {
+        EXPECT_TRUE(hilo.isNull());
+    }
+}
+
+// A job started for a dialog belongs to nobody: it outlives the dialog, whose handler it then
+// skips, and deletes itself once it has ended.
+TEST_F(Trabajadores, UnTrabajoSueltoSobreviveASuDialogoYSeBorra) {
+    auto dialogo = std::make_unique<QObject>();
+    bool atendido = false;
+    const QPointer<hub::ui::ventana::detalle::Trabajo> hilo = hub::ui::ventana::detalle::lanzar(
+        retenido(), dialogo.get(), [&](const std::any&) { atendido = true; }, {});
+    ASSERT_FALSE(hilo.isNull());
+    EXPECT_TRUE(hilo->isRunning());
+    dialogo.reset();
+    *soltar_ = true;
+    ASSERT_TRUE(pruebas::esperar_a([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return hilo.isNull();
+    }));
+    EXPECT_FALSE(atendido);
+}
+
 TEST_F(Trabajadores, HilosVivosCuentaSoloLosQueCorren) {
     ASSERT_TRUE(empezar(Claves()));
     EXPECT_EQ(ventana_->hilos_vivos(), 1);
