@@ -223,7 +223,7 @@ QString seccion_campos() {
                                                  declaracion(u"padding", px(Espacio::SM))}) +
            regla({QStringLiteral("QComboBox:focus")},
                  {declaracion(u"border", borde(Color::ACENTO))}) +
-           // The style's square stays the same few pixels whatever the letter size.
+           // Scaled with the letters: the style draws its own square a few pixels wide at any size.
            regla({QStringLiteral("QCheckBox::indicator")},
                  {declaracion(u"width", px(escala::escalar(TAM_CASILLA))),
                   declaracion(u"height", px(escala::escalar(TAM_CASILLA)))}) +
