@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -59,6 +60,11 @@ std::optional<pid_t> dueno(std::string_view resto) {
     pid_t pid = 0;
     const auto [fin, error] = std::from_chars(resto.data(), resto.data() + guion, pid);
     if (error != std::errc() || fin != resto.data() + guion || pid <= 0) {
+        return std::nullopt;
+    }
+    const std::string_view cuenta = resto.substr(guion + 1);
+    if (cuenta.empty() ||
+        !std::all_of(cuenta.begin(), cuenta.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     return pid;
@@ -162,6 +168,10 @@ void escribir_atomico(const fs::path& destino, std::string_view bytes, unsigned 
     const fs::path objetivo = a_reemplazar(destino);
     retirar_abandonados(objetivo);
     const std::string hermano = nombre_de_hermano(objetivo);
+    // The name holds this process's number and a count it never used before, so a file by that
+    // name is the leftover of an earlier process with the same number, killed before its rename.
+    std::error_code ignorado;
+    fs::remove(hermano, ignorado);
     try {
         if (!escribir_sin_nombre(objetivo, hermano, bytes, permisos)) {
             escribir_con_nombre(objetivo, hermano, bytes, permisos);

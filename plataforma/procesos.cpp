@@ -194,9 +194,23 @@ class Hijo {
     pid_t grupo_;
 };
 
+// Runs in the watcher: the decimal number that follows `blancos` blanks from `desde` (0 when none).
+long numero_tras(const char* desde, const char* fin, int blancos) {
+    const char* c = desde;
+    for (int saltos = 0; saltos < blancos && c < fin; ++c) {
+        saltos += *c == ' ' ? 1 : 0;
+    }
+    long numero = 0;
+    for (; c < fin && *c >= '0' && *c <= '9'; ++c) {
+        numero = numero * 10 + (*c - '0');
+    }
+    return numero;
+}
+
 // Runs in the watcher, after fork: only async-signal-safe calls. Whether a process other than
 // this one is left in this one's group; ends each it finds. A process that has ended and waits
-// to be reaped counts as gone.
+// to be reaped counts as gone, but not one whose first thread alone has ended: it shows as ended
+// while its other threads still run.
 bool quedan_en_el_grupo() {
     const pid_t propio = ::getpid();
     const int carpeta = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -251,16 +265,15 @@ bool quedan_en_el_grupo() {
             if (cierre == nullptr || cierre + 2 >= estado.data() + bytes) {
                 continue;
             }
+            // From the state on: the group is two fields further, the number of threads 17.
+            const char* fin = estado.data() + bytes;
             const char situacion = cierre[2];
-            const char* campo = cierre + 3;
-            for (int saltos = 0; saltos < 2 && campo < estado.data() + bytes; ++campo) {
-                saltos += *campo == ' ' ? 1 : 0;
+            if (numero_tras(cierre + 2, fin, 2) != propio) {
+                continue;
             }
-            pid_t grupo = 0;
-            for (; campo < estado.data() + bytes && *campo >= '0' && *campo <= '9'; ++campo) {
-                grupo = grupo * 10 + (*campo - '0');
-            }
-            if (grupo == propio && situacion != 'Z' && situacion != 'X') {
+            const bool acabado =
+                (situacion == 'Z' || situacion == 'X') && numero_tras(cierre + 2, fin, 17) <= 1;
+            if (!acabado) {
                 ::kill(pid, SIGKILL);
                 quedan = true;
             }
@@ -268,6 +281,12 @@ bool quedan_en_el_grupo() {
     }
     ::close(carpeta);
     return quedan;
+}
+
+// Runs in the watcher, after fork. The descriptor, or a copy above the standard streams when it is
+// one of their numbers (a caller started with them closed), since those are put on /dev/null.
+int encima_de_los_flujos(int fd) {
+    return fd >= 0 && fd <= STDERR_FILENO ? ::fcntl(fd, F_DUPFD, STDERR_FILENO + 1) : fd;
 }
 
 // Runs in the watcher, after fork: only async-signal-safe calls. Leads a group of its own, keeps
@@ -285,6 +304,8 @@ bool quedan_en_el_grupo() {
     sigset_t ninguna;
     sigemptyset(&ninguna);
     ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
+    aviso = encima_de_los_flujos(aviso);
+    retener = encima_de_los_flujos(retener);
     const int nulo = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3 && nulo >= 0; ++fd) {
         ::dup2(nulo, fd);

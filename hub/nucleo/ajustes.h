@@ -164,6 +164,10 @@ inline constexpr std::uintmax_t TOPE_IA_JSON_BYTES = 65536;
 
 namespace detalle {
 
+// Stores the key of `nombre` (trimmed, not empty) as guardar_secreto does, with the store's
+// failure thrown as it came.
+void escribir_secreto(std::string_view nombre, std::string_view valor, Llavero& llavero);
+
 // The settings file's path (creates the hub's folder).
 [[nodiscard]] std::filesystem::path archivo();
 

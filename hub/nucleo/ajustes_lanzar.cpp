@@ -8,6 +8,7 @@
 #include "hub/nucleo/bitacora.h"
 #include "hub/nucleo/texto.h"
 #include "plataforma/archivo_de_lectura.h"
+#include "plataforma/error_windows.h"
 #include "plataforma/procesos.h"
 #include "plataforma/registro.h"
 #include "vendrasil_comun/utf8.h"
@@ -212,9 +213,20 @@ std::map<std::string, std::string> importar_lo_viejo(Llavero* llavero) {
                 continue;
             }
             const std::string& nombre = it->second;
-            if (!hay_secreto(nombre, llavero) &&
-                guardar_secreto(nombre, valor.get<std::string>(), llavero)) {
+            if (llavero == nullptr || hay_secreto(nombre, llavero)) {
+                continue;
+            }
+            try {
+                detalle::escribir_secreto(nombre, valor.get<std::string>(), *llavero);
                 importados.emplace(nombre, ruta.string());
+            } catch (const plataforma::ErrorWindows& error) {
+                // The user dismissed the keyring's prompt: asking again for every other key
+                // would only repeat the question the user has answered.
+                if (error.code().value() == plataforma::credenciales::CANCELADA) {
+                    return importados;
+                }
+            } catch (const std::exception&) {
+                // This key stays in its file; the others may still go in.
             }
         }
     }

@@ -141,12 +141,20 @@ bool guardar_secreto(std::string_view nombre, std::string_view valor, Llavero* l
         return true;
     }
     try {
-        llavero::escribir(*llavero, servicio, nombre, limpio);
+        detalle::escribir_secreto(nombre, limpio, *llavero);
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
+
+namespace detalle {
+
+void escribir_secreto(std::string_view nombre, std::string_view valor, Llavero& llavero) {
+    llavero::escribir(llavero, servicio_de(nombre), nombre, texto::recortado(valor));
+}
+
+}  // namespace detalle
 
 std::string leer_secreto(std::string_view nombre) {
     exigir_secreto(nombre);

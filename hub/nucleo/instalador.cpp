@@ -220,12 +220,15 @@ bool cambio(const Huella& antes, const Huella& despues, const std::string& clave
     return !igual(era->second, es->second);
 }
 
-// The tools other than `clave` whose entry the run wrote, added or removed, in catalogue order.
+// The tools other than `clave` whose entry the run wrote, in catalogue order. An entry gone
+// after the run was not written by it (an uninstaller, or a registry that failed the second
+// read): no tool is said to have been installed on its account.
 std::vector<std::string> otras_cambiadas(const Huella& antes, const Huella& despues,
                                          const std::string& clave) {
     std::vector<std::string> otras;
     for (const auto& app : catalogo::APLICACIONES()) {
-        if (app.clave != clave && cambio(antes, despues, app.clave)) {
+        if (app.clave != clave && despues.contains(app.clave) &&
+            cambio(antes, despues, app.clave)) {
             otras.push_back(app.clave);
         }
     }

@@ -70,6 +70,8 @@ TEST(EscrituraAtomica, ElSiguienteEscritorRetiraLosHermanosAbandonados) {
         {"a.json.tmp-Ab34Cd", true},         // an earlier build's, maybe still being written
         {"a.json.tmp-notas", true, true},
         {"a.json.tmpx-" + muerto + "-0", true},
+        {"a.json.tmp-" + muerto + "-copia", true},  // not a name a writer gives
+        {"a.json.tmp-" + muerto + "-", true},
     };
     for (const auto& caso : casos) {
         pruebas::escribir_archivo(carpeta / caso.nombre, "resto");
@@ -84,6 +86,37 @@ TEST(EscrituraAtomica, ElSiguienteEscritorRetiraLosHermanosAbandonados) {
         EXPECT_EQ(quedan.contains(caso.nombre), caso.queda) << caso.nombre;
     }
     EXPECT_EQ(pruebas::leer_archivo(carpeta / "a.json"), "nuevo");
+}
+
+// A process that got the number of one killed before its rename (numbers come round again, and
+// a fresh process namespace hands out the same ones) finds that writer's siblings under the names
+// it is about to use; its writes still succeed, and the next process cleans up after it.
+TEST(EscrituraAtomica, UnNumeroDeProcesoReusadoNoHaceFallarLaEscritura) {
+    const pruebas::CarpetaTemporal carpeta;
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+        // The count of this process's writes starts where the test's stood when it forked.
+        for (int n = 0; n < 256; ++n) {
+            pruebas::escribir_archivo(
+                carpeta / ("a.json.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)),
+                "resto");
+        }
+        bool escritos = true;
+        for (const char* bytes : {"uno", "dos"}) {
+            try {
+                plataforma::escribir_atomico(carpeta / "a.json", bytes);
+            } catch (const std::system_error&) {
+                escritos = false;
+            }
+        }
+        ::_exit(escritos && pruebas::leer_archivo(carpeta / "a.json") == "dos" ? 0 : 1);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "a write of the child failed";
+    plataforma::escribir_atomico(carpeta / "a.json", "tres");
+    EXPECT_EQ(nombres_en(carpeta.ruta()), std::set<std::string>{"a.json"});
 }
 
 // A link is written through to the file it leads to, and stays a link; a link that leads to

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,50 +173,65 @@ TEST(Ejecutar, SinTiempoAgotadoLosHijosQueQuedanNoSeTocan) {
 // A program tied to its caller ends with it, whatever ends the caller. Killed outright, the caller
 // leaves it to its watcher, which ends the program and what it started; the descriptor the
 // watcher keeps (here a file whose lock stands for a build lock) is let go only once nothing of
-// the program runs. A program that ends first leaves what it started alone, as untied ones do.
+// the program runs. That holds too for a caller started with its standard streams closed, whose
+// own descriptors then take their numbers. A program that ends first leaves what it started
+// alone, as untied ones do.
 TEST(Ejecutar, UnProgramaAtadoTerminaConQuienLoInicio) {
     const pruebas::CarpetaTemporal carpeta;
-    const auto pids = carpeta / "pids";
-    const auto llave = carpeta / "llave";
-    const int archivo = ::open(llave.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_EQ(::flock(archivo, LOCK_EX), 0);
-    const pid_t llamador = ::fork();
-    if (llamador == 0) {
-        try {
-            (void)plataforma::ejecutar(
-                {"/bin/sh", "-c", "sleep 60 & echo $! $$ > \"$1.x\"; mv \"$1.x\" \"$1\"; wait",
-                 "sh", pids.string()},
-                {.atado = true, .retener = archivo});
-        } catch (...) {
+    for (const bool sin_flujos : {false, true}) {
+        SCOPED_TRACE(sin_flujos ? "sin entrada ni salida" : "con sus flujos");
+        const auto pids = carpeta / (sin_flujos ? "pids-sin-flujos" : "pids");
+        const auto llave = carpeta / "llave";
+        const int archivo = ::open(llave.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(archivo, LOCK_EX), 0);
+        const pid_t llamador = ::fork();
+        if (llamador == 0) {
+            int retener = archivo;
+            if (sin_flujos) {
+                ::dup2(archivo, 0);
+                ::close(archivo);
+                ::close(1);
+                retener = 0;
+            }
+            try {
+                (void)plataforma::ejecutar(
+                    {"/bin/sh", "-c", "sleep 60 & echo $! $$ > \"$1.x\"; mv \"$1.x\" \"$1\"; wait",
+                     "sh", pids.string()},
+                    {.atado = true, .retener = retener});
+            } catch (...) {
+            }
+            ::_exit(0);
         }
-        ::_exit(0);
-    }
-    ::close(archivo);
-    ASSERT_TRUE(llega([&] { return fs::exists(pids); }));
-    std::vector<int> programa;
-    std::istringstream escritos(pruebas::leer_archivo(pids));
-    for (int pid = 0; escritos >> pid;) {
-        programa.push_back(pid);
-    }
-    ASSERT_EQ(programa.size(), 2U);
-    ::kill(llamador, SIGKILL);
-    int estado = 0;
-    ::waitpid(llamador, &estado, 0);
-    const int otro = ::open(llave.c_str(), O_RDONLY | O_CLOEXEC);
-    std::vector<int> vivos_al_soltar{-1};
-    EXPECT_TRUE(llega([&] {
-        if (::flock(otro, LOCK_EX | LOCK_NB) != 0) {
-            return false;
+        ::close(archivo);
+        ASSERT_TRUE(llega([&] { return fs::exists(pids); }));
+        std::vector<int> programa;
+        std::istringstream escritos(pruebas::leer_archivo(pids));
+        for (int pid = 0; escritos >> pid;) {
+            programa.push_back(pid);
         }
-        vivos_al_soltar.clear();
-        std::copy_if(programa.begin(), programa.end(), std::back_inserter(vivos_al_soltar),
-                     [](int pid) { return plataforma::vivo(pid); });
-        return true;
-    }));
-    ::close(otro);
-    EXPECT_EQ(vivos_al_soltar, std::vector<int>{});
-    for (const int pid : programa) {
-        ::kill(pid, SIGKILL);
+        ASSERT_EQ(programa.size(), 2U);
+        // Running for as long as its caller lives.
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(plataforma::vivo(programa.back()));
+        ::kill(llamador, SIGKILL);
+        int estado = 0;
+        ::waitpid(llamador, &estado, 0);
+        const int otro = ::open(llave.c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<int> vivos_al_soltar{-1};
+        EXPECT_TRUE(llega([&] {
+            if (::flock(otro, LOCK_EX | LOCK_NB) != 0) {
+                return false;
+            }
+            vivos_al_soltar.clear();
+            std::copy_if(programa.begin(), programa.end(), std::back_inserter(vivos_al_soltar),
+                         [](int pid) { return plataforma::vivo(pid); });
+            return true;
+        }));
+        ::close(otro);
+        EXPECT_EQ(vivos_al_soltar, std::vector<int>{});
+        for (const int pid : programa) {
+            ::kill(pid, SIGKILL);
+        }
     }
 
     const auto archivo_pid = carpeta / "pid";
@@ -226,6 +242,67 @@ TEST(Ejecutar, UnProgramaAtadoTerminaConQuienLoInicio) {
     const int quedado = std::stoi(pruebas::leer_archivo(archivo_pid));
     EXPECT_TRUE(plataforma::vivo(quedado));
     ::kill(quedado, SIGKILL);
+}
+
+// The threads of a process in a tied program's group, as its status tells (0 once it is gone).
+int hilos_de(pid_t pid) {
+    std::ifstream archivo("/proc/" + std::to_string(pid) + "/status");
+    for (std::string linea; std::getline(archivo, linea);) {
+        if (linea.starts_with("Threads:")) {
+            return std::stoi(linea.substr(8));
+        }
+    }
+    return 0;
+}
+
+// A process of the group whose first thread has ended while another still runs shows as ended in
+// the process table; it is running all the same, and ends with the rest before the descriptor is
+// let go.
+TEST(Ejecutar, UnProgramaAtadoNoDejaHilosSueltos) {
+    const pruebas::CarpetaTemporal carpeta;
+    const auto pid_del_programa = carpeta / "pid";
+    const auto llave = carpeta / "llave";
+    const int archivo = ::open(llave.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(archivo, LOCK_EX), 0);
+    const pid_t llamador = ::fork();
+    if (llamador == 0) {
+        try {
+            (void)plataforma::ejecutar(
+                {"/bin/sh", "-c", "echo $$ > \"$1.x\"; mv \"$1.x\" \"$1\"; exec sleep 60", "sh",
+                 pid_del_programa.string()},
+                {.atado = true, .retener = archivo});
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(archivo);
+    ASSERT_TRUE(llega([&] { return fs::exists(pid_del_programa); }));
+    const pid_t grupo = ::getpgid(std::stoi(pruebas::leer_archivo(pid_del_programa)));
+    const pid_t hilado = ::fork();
+    if (hilado == 0) {
+        ::setpgid(0, grupo);
+        std::thread([] { std::this_thread::sleep_for(60s); }).detach();
+        // Ends this thread alone, with no unwinding for the test's handlers to catch.
+        ::syscall(SYS_exit, 0);
+    }
+    ::setpgid(hilado, grupo);
+    ASSERT_TRUE(llega([&] { return hilos_de(hilado) == 2 && ::getpgid(hilado) == grupo; }));
+    ::kill(llamador, SIGKILL);
+    int estado = 0;
+    ::waitpid(llamador, &estado, 0);
+    const int otro = ::open(llave.c_str(), O_RDONLY | O_CLOEXEC);
+    int hilos_al_soltar = -1;
+    EXPECT_TRUE(llega([&] {
+        if (::flock(otro, LOCK_EX | LOCK_NB) != 0) {
+            return false;
+        }
+        hilos_al_soltar = hilos_de(hilado);
+        return true;
+    }));
+    ::close(otro);
+    EXPECT_LE(hilos_al_soltar, 1);
+    ::kill(hilado, SIGKILL);
+    ::waitpid(hilado, &estado, 0);
 }
 
 struct CasoDeInicio {

@@ -247,6 +247,25 @@ TEST_F(Importar, ImportaLoQueFaltaYNoTocaLosArchivos) {
                   {"personalizado", (raiz() / "Dunio/ia.json").string()}}));
 }
 
+// The user who dismisses the keyring's prompt has answered for the whole import: no prompt
+// follows for each further key, and what went in before stays.
+TEST_F(Importar, UnAvisoDescartadoDetieneLaImportacion) {
+    poner("Brelo/ia.json",
+          R"({"ANTHROPIC_API_KEY": "sk-a", "GEMINI_API_KEY": "sk-g", "MISTRAL_API_KEY": "sk-m"})");
+    AlmacenEnMemoria almacen;
+    almacen.fallar_cuando([](Operacion op, std::string_view objetivo) {
+        return op == Operacion::escribir && objetivo == "Vendrasil - gemini"
+                   ? plataforma::credenciales::CANCELADA
+                   : 0;
+    });
+    EXPECT_EQ(
+        ajustes::importar_lo_viejo(&almacen),
+        (std::map<std::string, std::string>{{"anthropic", (raiz() / "Brelo/ia.json").string()}}));
+    EXPECT_EQ(almacen.cambios_pedidos(), 2) << "asked again after the user's answer";
+    EXPECT_EQ(ajustes::leer_secreto("anthropic", &almacen), "sk-a");
+    EXPECT_FALSE(ajustes::hay_secreto("mistral", &almacen));
+}
+
 TEST_F(Importar, UnaRaizInalcanzableNoDaNada) {
     pruebas::escribir_archivo(carpeta_ / "archivo", "x");
     const pruebas::VariableTemporal raiz("VENDRASIL_HOME",

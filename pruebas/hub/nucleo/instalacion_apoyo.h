@@ -85,6 +85,15 @@ class RegistroDePrueba {
                  {"VendrasilProducto", registro::Valor::cadena(clave)}});
     }
 
+    // Takes the entry away, as an uninstaller does.
+    void quitada(const std::string& clave) const {
+        namespace registro = plataforma::registro;
+        registro::RegistroEnArchivos(carpeta_ / "registro")
+            .borrar_clave(
+                registro::Raiz::usuario_actual,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + clave + "_is1");
+    }
+
   private:
     CarpetaTemporal carpeta_;
     VariableTemporal variable_;

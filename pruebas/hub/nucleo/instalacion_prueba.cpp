@@ -336,4 +336,23 @@ TEST_F(DesdeArchivo, ElInstaladorDeOtraHerramientaNoDaPorInstaladaLaElegida) {
     }
 }
 
+// An entry that is gone after the run was not written by it: whether an uninstaller was chosen
+// or the registry could not be read the second time, no tool is said to have been installed.
+TEST_F(DesdeArchivo, UnaEntradaQueDesaparecioNoSeCuentaComoInstalada) {
+    const pruebas::instalacion::RegistroDePrueba registro;
+    registro.instalada("miravol", "1.4.0");
+    const auto quita_miravol = [&](const std::vector<std::string>&, std::chrono::seconds,
+                                   bool) -> Corrida {
+        registro.quitada("miravol");
+        return {.returncode = 0};
+    };
+    const auto resultado = instalador::poner_desde_archivo("brelo", elegido("desinstalar.exe"),
+                                                           {.correr = quita_miravol});
+    EXPECT_FALSE(resultado.instalado);
+    EXPECT_EQ(resultado.otras, std::vector<std::string>{});
+    EXPECT_EQ(resultado.detalle,
+              "el instalador salió con 0 y Windows no lo registra: no quedó "
+              "instalado");
+}
+
 }  // namespace
