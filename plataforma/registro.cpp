@@ -509,6 +509,15 @@ Valor Valor::qword(std::uint64_t numero) {
 
 RegistroEnArchivos::RegistroEnArchivos(fs::path carpeta) : carpeta_(std::move(carpeta)) {
     for (const Raiz raiz : {Raiz::usuario_actual, Raiz::maquina_local}) {
+        // Every read opens the registry anew: a key already made costs one look.
+        std::error_code codigo;
+        fs::path hecha = carpeta_ / std::string(nombre_de_raiz(raiz));
+        for (const auto& nombre : detalle::partes(CLAVE_DE_DESINSTALACION)) {
+            hecha /= nombre;
+        }
+        if (fs::is_directory(hecha, codigo)) {
+            continue;
+        }
         try {
             std::string que;
             crear_clave(raiz, CLAVE_DE_DESINSTALACION, que);

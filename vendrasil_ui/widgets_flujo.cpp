@@ -76,10 +76,15 @@ int Flujo::heightForWidth(int ancho) const {
 
 void Flujo::invalidate() {
     ancho_medido_ = -1;
+    minimo_ = QSize();
+    deseado_ = QSize();
     QLayout::invalidate();
 }
 
 QSize Flujo::minimumSize() const {
+    if (minimo_.isValid()) {
+        return minimo_;
+    }
     QSize minimo;
     for (const Elemento& elemento : elementos_) {
         if (!elemento.item->isEmpty()) {
@@ -87,10 +92,15 @@ QSize Flujo::minimumSize() const {
         }
     }
     const QMargins margenes = contentsMargins();
-    return minimo + QSize(margenes.left() + margenes.right(), margenes.top() + margenes.bottom());
+    minimo_ =
+        minimo + QSize(margenes.left() + margenes.right(), margenes.top() + margenes.bottom());
+    return minimo_;
 }
 
 QSize Flujo::sizeHint() const {
+    if (deseado_.isValid()) {
+        return deseado_;
+    }
     int ancho = 0;
     int alto = 0;
     for (const Elemento& elemento : elementos_) {
@@ -102,7 +112,9 @@ QSize Flujo::sizeHint() const {
         alto = std::max(alto, deseado.height());
     }
     const QMargins margenes = contentsMargins();
-    return {ancho + margenes.left() + margenes.right(), alto + margenes.top() + margenes.bottom()};
+    deseado_ = {ancho + margenes.left() + margenes.right(),
+                alto + margenes.top() + margenes.bottom()};
+    return deseado_;
 }
 
 void Flujo::setGeometry(const QRect& rect) {

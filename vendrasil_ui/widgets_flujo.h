@@ -53,6 +53,9 @@ class Flujo : public QLayout {
     // The last height asked for and its width: wrapped text is measured anew at every ask.
     mutable int ancho_medido_ = -1;
     mutable int alto_medido_ = 0;
+    // Its minimum and preferred sizes until the next invalidate.
+    mutable QSize minimo_;
+    mutable QSize deseado_;
 };
 
 }  // namespace vendrasil_ui::widgets
