@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace plataforma {
@@ -31,5 +34,15 @@ class Descriptor {
   private:
     int fd_ = -1;
 };
+
+// The one home of the read and write loops on a descriptor that retry a call interrupted by a
+// signal. Failures are std::system_error with errno.
+
+// Hands each piece read from the current position to the end to `pieza`, in order.
+void leer_por_trozos(int fd, const std::function<void(std::string_view)>& pieza);
+// Everything from the current position to the end.
+[[nodiscard]] std::string leer_hasta_el_final(int fd);
+// Writes every byte at the current position; the error's message is `que`.
+void escribir_todo(int fd, std::string_view bytes, const std::string& que);
 
 }  // namespace plataforma

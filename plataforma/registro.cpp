@@ -18,6 +18,8 @@
 #include "plataforma/entorno.h"
 #include "plataforma/error_windows.h"
 #include "plataforma/escritura_atomica.h"
+#include "plataforma/json_estricto.h"
+#include "plataforma/utf8.h"
 
 namespace plataforma::registro {
 namespace fs = std::filesystem;
@@ -95,7 +97,7 @@ bool recorrer_hijas(const fs::path& carpeta, const std::string& que, Visita visi
 std::vector<std::string> subcarpetas(const fs::path& carpeta, const std::string& que) {
     std::vector<std::pair<std::string, std::string>> nombres;
     recorrer_hijas(carpeta, que, [&](std::string nombre) {
-        nombres.emplace_back(detalle::plegar(nombre), std::move(nombre));
+        nombres.emplace_back(utf8::plegar(nombre), std::move(nombre));
         return false;
     });
     std::sort(nombres.begin(), nombres.end());
@@ -113,7 +115,7 @@ std::optional<std::string> buscar_plegada(const fs::path& carpeta, const std::st
                                           const std::string& que) {
     std::optional<std::string> hallada;
     recorrer_hijas(carpeta, que, [&](std::string nombre) {
-        if (detalle::plegar(nombre) == plegado) {
+        if (utf8::plegar(nombre) == plegado) {
             hallada = std::move(nombre);
         }
         return hallada.has_value();
@@ -129,7 +131,7 @@ std::optional<std::string> enlazada(const fs::path& enlace, const std::string& p
     if (codigo) {
         return std::nullopt;
     }
-    if (!detalle::nombre_admisible(nombre) || detalle::plegar(nombre) != plegado) {
+    if (!detalle::nombre_admisible(nombre) || utf8::plegar(nombre) != plegado) {
         codigo = std::make_error_code(std::errc::invalid_argument);
         return std::nullopt;
     }
@@ -146,7 +148,7 @@ std::optional<fs::path> subcarpeta(const fs::path& carpeta, const std::string& n
     if (fs::is_directory(carpeta / nombre, codigo)) {
         return carpeta / nombre;
     }
-    const std::string plegado = detalle::plegar(nombre);
+    const std::string plegado = utf8::plegar(nombre);
     const fs::path indice = indice_de(carpeta);
     if (const auto hija = enlazada(indice / plegado, plegado, codigo)) {
         return fs::is_directory(carpeta / *hija, codigo) ? std::optional(carpeta / *hija)
@@ -185,7 +187,7 @@ class CarpetaProvisional {
 void enlazar_hijas(const fs::path& carpeta, const fs::path& indice, const std::string& que) {
     recorrer_hijas(carpeta, que, [&](const std::string& nombre) {
         std::error_code codigo;
-        fs::create_symlink(nombre, indice / detalle::plegar(nombre), codigo);
+        fs::create_symlink(nombre, indice / utf8::plegar(nombre), codigo);
         if (codigo && codigo != std::errc::file_exists && codigo != std::errc::filename_too_long) {
             fallar_por(codigo, que);
         }
@@ -224,7 +226,7 @@ fs::path asegurar_indice(const fs::path& carpeta, const std::string& que) {
 // index before the folder is made, so writers of names differing only in case end in one key,
 // and a claim left by a writer stopped before making the folder is taken up here.
 std::string reclamar(const fs::path& carpeta, const std::string& nombre, const std::string& que) {
-    const std::string plegado = detalle::plegar(nombre);
+    const std::string plegado = utf8::plegar(nombre);
     const fs::path enlace = asegurar_indice(carpeta, que) / plegado;
     std::error_code codigo;
     fs::create_symlink(nombre, enlace, codigo);
@@ -260,7 +262,7 @@ fs::path crear_subcarpeta(const fs::path& carpeta, const std::string& nombre,
 // harmless: an entry whose folder is gone reads as absent, and creating the key again reuses it.
 void desenlazar(const fs::path& hija) {
     const std::string nombre = hija.filename().string();
-    const fs::path enlace = indice_de(hija.parent_path()) / detalle::plegar(nombre);
+    const fs::path enlace = indice_de(hija.parent_path()) / utf8::plegar(nombre);
     std::error_code codigo;
     if (fs::read_symlink(enlace, codigo) == nombre) {
         fs::remove(enlace, codigo);
@@ -301,7 +303,15 @@ json leer_valores(const fs::path& carpeta, const std::string& que) {
     }
     std::ostringstream texto;
     texto << entrada.rdbuf();
-    json valores = json::parse(texto.str(), nullptr, false);
+    // Values files are ours, but a hand-edited one is read as the JSON library always read it: a
+    // byte-order mark skipped, a repeated name taking its last value.
+    constexpr LecturaJson TOLERANTE{.admite_bom = true, .admite_repetidos = true};
+    json valores;
+    try {
+        valores = leer_json(texto.str(), TOLERANTE);
+    } catch (const NoEsJson&) {
+        detalle::fallar(REGISTRO_DANADO, que);
+    }
     if (!valores.is_object()) {
         detalle::fallar(REGISTRO_DANADO, que);
     }
@@ -399,7 +409,7 @@ class ClaveEnArchivos final : public Clave {
         error.clear();
         try {
             const auto& indice = valores();
-            if (const auto it = indice.find(detalle::plegar(nombre)); it != indice.end()) {
+            if (const auto it = indice.find(utf8::plegar(nombre)); it != indice.end()) {
                 return valor_guardado(it->second, unir(ruta_, std::string(nombre)));
             }
             error = error_windows(NO_ENCONTRADO);
@@ -416,7 +426,7 @@ class ClaveEnArchivos final : public Clave {
             json leidos = leer_valores(carpeta_, ruta_);
             std::map<std::string, json> indice;
             for (auto& [nombre, dato] : leidos.items()) {
-                indice.emplace(detalle::plegar(nombre), std::move(dato));
+                indice.emplace(utf8::plegar(nombre), std::move(dato));
             }
             valores_ = std::move(indice);
         }
@@ -561,9 +571,9 @@ void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
     const fs::path carpeta = crear_clave(raiz, ruta, que);
     json guardados = leer_valores(carpeta, que);
     for (const auto& [nombre, valor] : valores) {
-        const std::string plegado = detalle::plegar(nombre);
+        const std::string plegado = utf8::plegar(nombre);
         for (auto it = guardados.begin(); it != guardados.end();) {
-            it = detalle::plegar(it.key()) == plegado ? guardados.erase(it) : std::next(it);
+            it = utf8::plegar(it.key()) == plegado ? guardados.erase(it) : std::next(it);
         }
         guardados[nombre] = valor_a_guardar(valor);
     }
@@ -603,23 +613,6 @@ std::unique_ptr<RegistroEscribible> del_sistema() {
 }
 
 namespace detalle {
-
-std::string plegar(std::string_view nombre) {
-    // Names are nearly always ASCII, and a walk folds thousands of them.
-    const auto es_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    if (std::all_of(nombre.begin(), nombre.end(), es_ascii)) {
-        std::string plegado(nombre);
-        for (char& c : plegado) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return plegado;
-    }
-    return QString::fromUtf8(nombre.data(), static_cast<qsizetype>(nombre.size()))
-        .toCaseFolded()
-        .toStdString();
-}
 
 std::vector<std::string> partes(std::string_view ruta) {
     std::vector<std::string> nombres;

@@ -153,9 +153,6 @@ class RegistroEnArchivos final : public RegistroEscribible {
 
 namespace detalle {
 
-// A name folded so that two names equal without regard to letter case fold alike.
-[[nodiscard]] std::string plegar(std::string_view nombre);
-
 // The key names of a path written with backslashes; empty names are left out.
 [[nodiscard]] std::vector<std::string> partes(std::string_view ruta);
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "plataforma/utf8.h"
+
 namespace plataforma::registro {
 
 namespace {
@@ -49,7 +51,7 @@ struct RegistroEnMemoria::Estado {
     Nodo* buscar(Raiz raiz, const std::vector<std::string>& nombres) {
         Nodo* nodo = &colmena(raiz);
         for (const auto& nombre : nombres) {
-            const auto it = nodo->hijos.find(detalle::plegar(nombre));
+            const auto it = nodo->hijos.find(utf8::plegar(nombre));
             if (it == nodo->hijos.end()) {
                 return nullptr;
             }
@@ -124,7 +126,7 @@ class ClaveEnMemoria final : public Clave {
         int codigo = estado_->fallo_pedido(Operacion::leer_valor, ruta_, nombre);
         const Nodo* nodo = estado_->buscar(raiz_, nombres_);
         if (codigo == 0 && nodo != nullptr) {
-            if (const auto it = nodo->valores.find(detalle::plegar(nombre));
+            if (const auto it = nodo->valores.find(utf8::plegar(nombre));
                 it != nodo->valores.end()) {
                 return it->second.second;
             }
@@ -179,14 +181,14 @@ void RegistroEnMemoria::poner_valores(Raiz raiz, std::string_view ruta,
         if (!detalle::nombre_admisible(nombre)) {
             detalle::fallar(PARAMETRO_INCORRECTO, que);
         }
-        auto [it, nuevo] = nodo->hijos.try_emplace(detalle::plegar(nombre));
+        auto [it, nuevo] = nodo->hijos.try_emplace(utf8::plegar(nombre));
         if (nuevo) {
             it->second.nombre = nombre;
         }
         nodo = &it->second;
     }
     for (const auto& [nombre, valor] : valores) {
-        nodo->valores.insert_or_assign(detalle::plegar(nombre), std::pair{nombre, valor});
+        nodo->valores.insert_or_assign(utf8::plegar(nombre), std::pair{nombre, valor});
     }
 }
 
@@ -196,7 +198,7 @@ void RegistroEnMemoria::borrar_clave(Raiz raiz, std::string_view ruta) {
     if (nombres.empty()) {
         detalle::fallar(PARAMETRO_INCORRECTO, que);
     }
-    const std::string ultimo = detalle::plegar(nombres.back());
+    const std::string ultimo = utf8::plegar(nombres.back());
     nombres.pop_back();
     Nodo* padre = estado_->buscar(raiz, nombres);
     if (padre == nullptr || padre->hijos.erase(ultimo) == 0) {

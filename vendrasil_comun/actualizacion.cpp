@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "plataforma/entorno.h"
+#include "plataforma/utf8.h"
 #include "vendrasil/ajustes_compilacion.h"
 #include "vendrasil_comun/nombre_de_archivo.h"
 #include "vendrasil_comun/red.h"
 #include "vendrasil_comun/registro.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace vendrasil_comun::actualizacion {
 namespace fs = std::filesystem;
@@ -105,15 +105,6 @@ std::string texto_de(const json& valor) {
     return valor.is_string() ? valor.get<std::string>() : sobre::serializar(valor);
 }
 
-std::string en_minusculas(std::string texto) {
-    for (auto& c : texto) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return texto;
-}
-
 // The signed size of an entry: a whole number of bytes, or 0 (none published) for anything else.
 std::int64_t tamano_de(const json& entrada) {
     const auto tamano = entrada.find("tamano");
@@ -154,7 +145,7 @@ std::optional<fs::path> bajar_y_colocar(const Novedad& novedad, const fs::path& 
                 abrir_con(medios, novedad.url, medios.instalador));
         },
         parcial, descarga::tope(novedad.tamano));
-    if (bajada.sha256() != en_minusculas(novedad.sha256)) {
+    if (bajada.sha256() != plataforma::utf8::minusculas(novedad.sha256)) {
         bajada.descartar();
         return std::nullopt;
     }
@@ -352,7 +343,7 @@ std::optional<Novedad> novedad_en(const json& aplicaciones, std::string_view pro
 }
 
 std::optional<json> documento(std::string_view cuerpo) {
-    if (cuerpo.size() > TAMANO_MAXIMO || !utf8::es_valido(cuerpo)) {
+    if (cuerpo.size() > TAMANO_MAXIMO || !plataforma::utf8::es_valido(cuerpo)) {
         return std::nullopt;
     }
     try {

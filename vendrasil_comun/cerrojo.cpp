@@ -19,17 +19,16 @@
 #include "plataforma/archivo.h"
 #include "plataforma/descriptor.h"
 #include "plataforma/procesos.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/rutas.h"
-#include "vendrasil_comun/utf8.h"
-#include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::cerrojo {
 namespace {
 
 namespace fs = std::filesystem;
-// Blanks are Unicode white space, as the brand manual trims colour texts.
+// Blanks are Unicode white space.
 using plataforma::Descriptor;
-using vendrasil_marca::manual::detalle::recortar;
+using plataforma::utf8::recortar;
 
 [[noreturn]] void fallar(int error, const std::string& que, const fs::path& ruta) {
     throw std::system_error(error, std::generic_category(), que + " " + ruta.string());
@@ -73,19 +72,6 @@ class Borrador {
     fs::path ruta_;
 };
 
-void escribir_todo(const Descriptor& archivo, std::string_view bytes, const fs::path& ruta) {
-    while (!bytes.empty()) {
-        const ssize_t escritos = ::write(archivo.fd(), bytes.data(), bytes.size());
-        if (escritos < 0 && errno == EINTR) {
-            continue;
-        }
-        if (escritos < 0) {
-            fallar(errno, "no se pudo escribir", ruta);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(escritos));
-    }
-}
-
 // One attempt at taking the lock. The content goes into a temporary sibling first and the lock
 // comes into being by a hard link, which fails when the name exists: no other build ever sees
 // the lock without its content. The lock file, still open; none when the lock exists.
@@ -98,7 +84,9 @@ std::optional<Descriptor> intentar(const fs::path& ruta, std::string_view quien)
     const Borrador temporal(plantilla);
     // Other builds read the file as UTF-8 and remove one they cannot read as abandoned: a
     // description that is not UTF-8 goes in repaired, or the lock would not hold.
-    escribir_todo(archivo, std::to_string(::getpid()) + "\n" + utf8::reparado(quien) + "\n", ruta);
+    plataforma::escribir_todo(
+        archivo.fd(), std::to_string(::getpid()) + "\n" + plataforma::utf8::reparado(quien) + "\n",
+        "no se pudo escribir " + ruta.string());
     // Held before the lock is seen: the lock counts as held while any process keeps this open.
     if (::flock(archivo.fd(), LOCK_EX | LOCK_NB) != 0) {
         fallar(errno, "no se pudo crear el cerrojo", ruta);
@@ -118,24 +106,6 @@ std::optional<Identidad> identidad_abierta(const Descriptor& archivo) {
         return std::nullopt;
     }
     return Identidad{datos.st_dev, datos.st_ino};
-}
-
-std::string leer_descriptor(int descriptor) {
-    std::string texto;
-    std::array<char, 4096> trozo{};
-    for (;;) {
-        const ssize_t leidos = ::read(descriptor, trozo.data(), trozo.size());
-        if (leidos < 0 && errno == EINTR) {
-            continue;
-        }
-        if (leidos < 0) {
-            throw std::system_error(errno, std::generic_category());
-        }
-        if (leidos == 0) {
-            return texto;
-        }
-        texto.append(trozo.data(), static_cast<std::size_t>(leidos));
-    }
 }
 
 // The text split at line feeds, carriage returns with a line feed and lone carriage returns.
@@ -336,8 +306,8 @@ Titular quien(int descriptor, std::chrono::system_clock::time_point ahora) {
         if (::fstat(descriptor, &datos) != 0) {
             return {};
         }
-        const std::string texto = leer_descriptor(descriptor);
-        if (!utf8::es_valido(texto)) {
+        const std::string texto = plataforma::leer_hasta_el_final(descriptor);
+        if (!plataforma::utf8::es_valido(texto)) {
             return {};
         }
         const auto partes = lineas(recortar(texto));

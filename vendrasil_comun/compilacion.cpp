@@ -17,19 +17,18 @@
 #include "plataforma/descriptor.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "plataforma/recorrido.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/resumen.h"
-#include "vendrasil_comun/utf8.h"
-#include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::compilacion {
 namespace {
 
 namespace fs = std::filesystem;
-// Blanks are Unicode white space, as the brand manual trims colour texts.
-using vendrasil_marca::manual::detalle::recortar;
+// Blanks are Unicode white space.
+using plataforma::utf8::recortar;
 
 constexpr std::chrono::seconds LIMITE_DE_GIT{30};
-constexpr std::size_t BLOQUE = 65536;
 constexpr std::size_t CORTO = 7;
 
 constexpr std::string_view MENSAJE =
@@ -70,17 +69,12 @@ bool tiene_git(const fs::path& carpeta) {
     return fs::exists(fs::symlink_status(carpeta / ".git", error));
 }
 
-std::string en_minusculas(const std::string& texto) {
-    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()))
-        .toLower()
-        .toStdString();
-}
-
 std::string linea_de_cambio(const Estado& antes, const Estado& despues, const std::string& clave,
                             const std::string& verbo) {
-    return antes.paquete + ": " + verbo + " " + en_minusculas(fs::path(clave).filename().string()) +
-           " (" + std::string(utf8::primeros(antes.commit, CORTO)) + " -> " +
-           std::string(utf8::primeros(despues.commit, CORTO)) + ")";
+    return antes.paquete + ": " + verbo + " " +
+           plataforma::utf8::minusculas(fs::path(clave).filename().string()) + " (" +
+           std::string(plataforma::utf8::primeros(antes.commit, CORTO)) + " -> " +
+           std::string(plataforma::utf8::primeros(despues.commit, CORTO)) + ")";
 }
 
 // The change lines of one package, in path order; with a consumed set, only its files count.
@@ -157,7 +151,7 @@ Foto fotografiar(const std::optional<fs::path>& raiz, const std::vector<std::str
 }
 
 std::string texto(const Estado& estado) {
-    return estado.paquete + "@" + std::string(utf8::primeros(estado.commit, CORTO)) +
+    return estado.paquete + "@" + std::string(plataforma::utf8::primeros(estado.commit, CORTO)) +
            (estado.sucio ? " (con cambios sin confirmar)" : "");
 }
 
@@ -219,7 +213,7 @@ namespace detalle {
 
 std::optional<std::unordered_set<std::string>> consumidos_en(std::string_view bytes) {
     // The report is read as UTF-8 whatever its declaration says.
-    if (!utf8::es_valido(bytes)) {
+    if (!plataforma::utf8::es_valido(bytes)) {
         return std::nullopt;
     }
     constexpr std::string_view BOM = "\xEF\xBB\xBF";
@@ -260,7 +254,9 @@ std::string git(const fs::path& carpeta, const std::vector<std::string>& argumen
     try {
         const auto terminado = plataforma::ejecutar(
             orden, {.limite = LIMITE_DE_GIT, .entorno = entorno_de_git(), .capturar = true});
-        return terminado.codigo == 0 ? std::string(recortar(utf8::reparado(terminado.salida))) : "";
+        return terminado.codigo == 0
+                   ? std::string(recortar(plataforma::utf8::reparado(terminado.salida)))
+                   : "";
     } catch (const std::exception&) {
         return "";
     }
@@ -286,45 +282,27 @@ std::string huella(const fs::path& ruta) {
     }
     try {
         resumen::Resumen resumen;
-        std::vector<char> bloque(BLOQUE);
-        for (;;) {
-            const ssize_t leidos = ::read(archivo.fd(), bloque.data(), bloque.size());
-            if (leidos < 0 && errno == EINTR) {
-                continue;
-            }
-            if (leidos < 0) {
-                return "";
-            }
-            if (leidos == 0) {
-                return resumen.hexadecimal();
-            }
-            resumen.agregar(std::string_view(bloque.data(), static_cast<std::size_t>(leidos)));
-        }
+        plataforma::leer_por_trozos(archivo.fd(),
+                                    [&resumen](std::string_view pieza) { resumen.agregar(pieza); });
+        return resumen.hexadecimal();
     } catch (const std::runtime_error&) {
+        // std::system_error of a failed read among them.
         return "";
     }
 }
 
 void archivos_de(const fs::path& carpeta, const std::function<bool(const fs::path&)>& visita) {
-    std::vector<fs::path> pendientes{carpeta};
-    while (!pendientes.empty()) {
-        const fs::path actual = std::move(pendientes.back());
-        pendientes.pop_back();
-        std::error_code error;
-        fs::directory_iterator entradas(actual, error);
-        for (; !error && entradas != fs::directory_iterator(); entradas.increment(error)) {
-            const fs::directory_entry& entrada = *entradas;
-            const std::string nombre = entrada.path().filename().string();
-            std::error_code ignorado;
-            if (entrada.is_directory(ignorado)) {
-                if (!entrada.is_symlink(ignorado) && !excluida(nombre)) {
-                    pendientes.push_back(actual / nombre);
-                }
-            } else if (es_fuente(nombre) && !visita(actual / nombre)) {
-                return;
-            }
+    plataforma::recorrer(carpeta, {}, [&](const fs::directory_entry& entrada, std::size_t) {
+        const std::string nombre = entrada.path().filename().string();
+        std::error_code ignorado;
+        if (entrada.is_directory(ignorado)) {
+            return excluida(nombre) ? plataforma::Paso::no_entrar : plataforma::Paso::seguir;
         }
-    }
+        if (es_fuente(nombre) && !visita(entrada.path())) {
+            return plataforma::Paso::parar;
+        }
+        return plataforma::Paso::seguir;
+    });
 }
 
 }  // namespace detalle

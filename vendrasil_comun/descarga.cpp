@@ -175,7 +175,9 @@ void quitar_propias(std::string_view prefijo) noexcept {
         std::error_code error;
         for (fs::directory_iterator it(plataforma::carpeta_temporal(), error), fin;
              !error && it != fin; it.increment(error)) {
-            if (dueno(it->path().filename().string(), prefijo) == ::getpid()) {
+            // The name alone proves nothing: anyone can make a folder named after this process.
+            if (dueno(it->path().filename().string(), prefijo) == ::getpid() &&
+                es_del_usuario(it->path())) {
                 std::error_code ignorado;
                 fs::remove_all(it->path(), ignorado);
             }

@@ -104,7 +104,8 @@ class Bajada {
 void barrer_abandonadas(std::string_view prefijo) noexcept;
 
 // Removes, with what they hold, this process's own private folders of `prefijo`: for a process
-// that is about to end in the middle of a download. Failures are ignored.
+// that is about to end in the middle of a download. Folders of another user, or links, stay even
+// when their name is this process's. Failures are ignored.
 void quitar_propias(std::string_view prefijo) noexcept;
 
 namespace detalle {

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "plataforma/archivo_de_lectura.h"
+#include "plataforma/recorrido.h"
 #include "plataforma/registro.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::entregable {
@@ -20,14 +22,10 @@ bool es_archivo(const std::filesystem::path& ruta) {
     return std::filesystem::is_regular_file(ruta, error);
 }
 
-std::string en_minusculas(const std::filesystem::path& componente) {
-    return QString::fromStdString(componente.string()).toLower().toStdString();
-}
-
 std::vector<std::string> componentes_en_minusculas(const std::filesystem::path& relativa) {
     std::vector<std::string> componentes;
     for (const auto& componente : relativa) {
-        componentes.push_back(en_minusculas(componente));
+        componentes.push_back(plataforma::utf8::minusculas(componente.string()));
     }
     return componentes;
 }
@@ -225,19 +223,19 @@ std::vector<std::filesystem::path> propios(const std::filesystem::path& carpeta)
         return {};
     }
     std::vector<std::pair<std::vector<std::string>, std::filesystem::path>> hallados;
-    std::filesystem::recursive_directory_iterator recorrido(
-        carpeta, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && recorrido != std::filesystem::recursive_directory_iterator();
-         recorrido.increment(error)) {
-        const std::filesystem::path relativa = recorrido->path().lexically_relative(carpeta);
-        const std::string nombre = en_minusculas(relativa.filename());
-        const bool es_exe = nombre.ends_with(".exe");
-        const bool de_terceros =
-            std::find(DE_TERCEROS.begin(), DE_TERCEROS.end(), nombre) != DE_TERCEROS.end();
-        if (es_exe && recorrido.depth() <= 1 && !de_terceros) {
-            hallados.emplace_back(componentes_en_minusculas(relativa), carpeta / relativa);
-        }
-    }
+    // The folder's own programs and those one folder down; links are never entered.
+    const plataforma::Recorrido recorrido{.profundidad_maxima = 1};
+    plataforma::recorrer(
+        carpeta, recorrido, [&](const std::filesystem::directory_entry& entrada, std::size_t) {
+            const std::filesystem::path relativa = entrada.path().lexically_relative(carpeta);
+            const std::string nombre = plataforma::utf8::minusculas(relativa.filename().string());
+            const bool de_terceros =
+                std::find(DE_TERCEROS.begin(), DE_TERCEROS.end(), nombre) != DE_TERCEROS.end();
+            if (nombre.ends_with(".exe") && !de_terceros) {
+                hallados.emplace_back(componentes_en_minusculas(relativa), carpeta / relativa);
+            }
+            return plataforma::Paso::seguir;
+        });
     std::sort(hallados.begin(), hallados.end());
     std::vector<std::filesystem::path> resultado;
     resultado.reserve(hallados.size());

@@ -372,7 +372,8 @@ void Respuesta::Transferencia::ejecutar() {
     int activas = 0;
     const CURLMcode codigo = curl_multi_perform(multi, &activas);
     if (codigo != CURLM_OK) {
-        throw ErrorDeConexion(url, curl_multi_strerror(codigo));
+        lanzar_con_causa(ErrorDeConexion(url, "falló la conexión"),
+                         DetalleDelCliente(curl_multi_strerror(codigo)));
     }
     int quedan = 0;
     while (const CURLMsg* mensaje = curl_multi_info_read(multi, &quedan)) {

@@ -12,9 +12,9 @@
 
 #include "plataforma/archivo.h"
 #include "plataforma/texto_plano.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_comun/rutas.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace vendrasil_comun::registro {
 namespace {
@@ -315,7 +315,8 @@ std::string convertir(const Valor& valor, const Especificacion& e) {
         case 'a': {
             std::string texto = e.tipo == 's' ? texto_de_valor(valor) : repr(valor);
             if (e.precision) {
-                texto = std::string(utf8::primeros(texto, static_cast<std::size_t>(*e.precision)));
+                texto = std::string(
+                    plataforma::utf8::primeros(texto, static_cast<std::size_t>(*e.precision)));
             }
             return con_ancho(texto, e, false);
         }

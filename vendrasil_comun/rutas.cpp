@@ -1,11 +1,10 @@
 #include "vendrasil_comun/rutas.h"
 
-#include <QString>
 #include <optional>
 #include <string>
 
 #include "plataforma/sistema_de_archivos.h"
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 
 namespace vendrasil_comun::rutas {
 namespace {
@@ -26,10 +25,10 @@ std::string sin_blancos_ascii(const std::string& texto) {
 // Any white space, not only ASCII: a value pasted from a document often ends in a no-break
 // space. Bytes of another encoding are kept exactly, and there only ASCII blanks can be told.
 std::string sin_blancos_alrededor(const std::string& texto) {
-    if (!utf8::es_valido(texto)) {
+    if (!plataforma::utf8::es_valido(texto)) {
         return sin_blancos_ascii(texto);
     }
-    return QString::fromStdString(texto).trimmed().toStdString();
+    return std::string(plataforma::utf8::recortar(texto));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "plataforma/json_estricto.h"
 #include "vendrasil/ajustes_compilacion.h"
 #include "vendrasil_comun/errores.h"
 
@@ -19,7 +20,7 @@ namespace vendrasil_comun::sobre {
 inline constexpr const char* CLAVE_PUBLICA_B64 = vendrasil::compilacion::CLAVE_PUBLICA_B64;
 
 // The deepest nesting of arrays and objects that `leer_json` accepts.
-inline constexpr std::size_t PROFUNDIDAD_MAXIMA = 128;
+inline constexpr std::size_t PROFUNDIDAD_MAXIMA = plataforma::PROFUNDIDAD_JSON_MAXIMA;
 
 // The text is not a JSON document: the message says why, in Spanish, and the JSON library's own
 // error, when there is one, is the chained cause.
@@ -35,24 +36,19 @@ class SinFormaCanonica : public Error {
     using Error::Error;
 };
 
-// Reads one JSON document, keeping what its canonical form needs: a number written without
-// fraction and exponent stays an integer, exactly, whatever its size (see `entero_grande`); any
-// other number is a double, an infinity when it is too large for one; the words NaN, Infinity and
-// -Infinity, which the canonical form writes, read as those doubles. An escaped surrogate without
-// its pair is kept as that surrogate's own three bytes, which are not UTF-8: the text reads, but
-// what holds it has no canonical form. Refuses, with `NoEsJson`, a text that begins with a
-// byte-order mark, a member name repeated in one object and nesting deeper than
+// Reads one JSON document with the family's strict reader, keeping what its canonical form needs: a
+// number written without fraction and exponent stays an integer, exactly, whatever its size (see
+// `entero_grande`); any other number is a double, an infinity when it is too large for one; the
+// words NaN, Infinity and -Infinity, which the canonical form writes, read as those doubles. An
+// escaped surrogate without its pair is kept as that surrogate's own three bytes, which are not
+// UTF-8: the text reads, but what holds it has no canonical form. Refuses, with `NoEsJson`, a text
+// that begins with a byte-order mark, a member name repeated in one object and nesting deeper than
 // `PROFUNDIDAD_MAXIMA`.
 [[nodiscard]] nlohmann::json leer_json(std::string_view texto);
 
-// An integer outside the 64-bit range, held exactly as its decimal text in a binary value of a
-// subtype of its own (JSON text never yields binary values, so the two cannot be confused).
-// `digitos`: an optional minus sign and decimal digits without leading zeros; anything else is
-// std::invalid_argument.
-[[nodiscard]] nlohmann::json entero_grande(std::string_view digitos);
-
-// The decimal text of a value made by `entero_grande`; none for any other value.
-[[nodiscard]] std::optional<std::string> digitos_de_entero_grande(const nlohmann::json& valor);
+// Integers outside the 64-bit range, held exactly (see `plataforma::entero_grande`).
+using plataforma::digitos_de_entero_grande;
+using plataforma::entero_grande;
 
 // The canonical bytes of `datos` (UTF-8, members sorted by name, no blanks). `SinFormaCanonica`
 // when there are none.

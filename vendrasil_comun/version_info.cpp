@@ -7,15 +7,15 @@
 
 #include "plataforma/escritura_atomica.h"
 #include "plataforma/texto_plano.h"
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_marca/manual.h"
 
 namespace vendrasil_comun::version_info {
 namespace {
 
 namespace fs = std::filesystem;
-// Blanks are Unicode white space, as the brand manual trims colour texts.
-using vendrasil_marca::manual::detalle::recortar;
+// Blanks are Unicode white space.
+using plataforma::utf8::recortar;
 
 constexpr int MAXIMO = 65535;
 
@@ -55,7 +55,7 @@ int parte(std::string_view texto, std::string_view version) {
 // A value is inserted between quotes as it stands: a quote, a backslash or a control character
 // would end the text early or change what the reader takes from it.
 void exigir_insertable(std::string_view clave, std::string_view valor) {
-    bool valido = utf8::es_valido(valor);
+    bool valido = plataforma::utf8::es_valido(valor);
     for (std::size_t i = 0; valido && i < valor.size(); ++i) {
         const auto byte = static_cast<unsigned char>(valor[i]);
         const bool c1 =

@@ -420,7 +420,7 @@ QString sin_puntuacion_final(const QString& palabra) {
 }
 
 QString forma_comparada(const QString& palabra) {
-    return detalle::sin_tildes(sin_puntuacion_final(palabra));
+    return sin_tildes(sin_puntuacion_final(palabra));
 }
 
 // The UTF-16 length of the word's first code point.
@@ -446,8 +446,6 @@ detalle::Patron patron_de(const QStringList& palabras) {
 
 }  // namespace
 
-namespace detalle {
-
 QString sin_tildes(const QString& palabra) {
     std::u32string base;
     for (const uint c : palabra.normalized(QString::NormalizationForm_KD).toUcs4()) {
@@ -457,6 +455,8 @@ QString sin_tildes(const QString& palabra) {
     }
     return QString::fromUcs4(base.data(), static_cast<qsizetype>(base.size())).toLower();
 }
+
+namespace detalle {
 
 const TablaDeFrases& nombres_propios() {
     static const TablaDeFrases tabla = [] {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/utf8.h"
 #include "vendrasil/ajustes_compilacion.h"
 
 // The brand manual in code: every colour, size, institutional text and asset of the family comes
@@ -63,71 +64,6 @@ struct Componentes {
 // Throws std::invalid_argument naming the colour text exactly as it was passed.
 [[noreturn]] void lanzar_color_no_valido(std::string_view argumento);
 
-// Unicode White_Space, the class trimmed off both ends of a colour text.
-constexpr bool es_espacio_blanco(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// The code point of the UTF-8 sequence texto[inicio, fin); 0xFFFD when it is not one. A sequence
-// longer than its code point needs is not one: "\xC0\xA0" must not pass for a blank.
-constexpr char32_t decodificar(std::string_view texto, std::size_t inicio, std::size_t fin) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(texto[i]); };
-    const std::size_t largo = fin - inicio;
-    const unsigned char primero = byte(inicio);
-    char32_t valor = 0;
-    if (largo == 1 && primero < 0x80) {
-        return primero;
-    }
-    if (largo == 2 && (primero & 0xE0U) == 0xC0) {
-        valor = primero & 0x1FU;
-    } else if (largo == 3 && (primero & 0xF0U) == 0xE0) {
-        valor = primero & 0x0FU;
-    } else if (largo == 4 && (primero & 0xF8U) == 0xF0) {
-        valor = primero & 0x07U;
-    } else {
-        return 0xFFFD;
-    }
-    for (std::size_t i = inicio + 1; i < fin; ++i) {
-        if ((byte(i) & 0xC0U) != 0x80) {
-            return 0xFFFD;
-        }
-        valor = (valor << 6U) | (byte(i) & 0x3FU);
-    }
-    constexpr std::array<char32_t, 5> MENOR_POR_LARGO{0, 0, 0x80, 0x800, 0x10000};
-    return valor < MENOR_POR_LARGO.at(largo) ? 0xFFFD : valor;
-}
-
-constexpr bool es_continuacion(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80;
-}
-
-// The UTF-8 text without Unicode white space at either end.
-constexpr std::string_view recortar(std::string_view texto) {
-    while (!texto.empty()) {
-        std::size_t fin = 1;
-        while (fin < texto.size() && fin < 4 && es_continuacion(texto[fin])) {
-            ++fin;
-        }
-        if (!es_espacio_blanco(decodificar(texto, 0, fin))) {
-            break;
-        }
-        texto.remove_prefix(fin);
-    }
-    while (!texto.empty()) {
-        std::size_t inicio = texto.size() - 1;
-        while (inicio > 0 && texto.size() - inicio < 4 && es_continuacion(texto[inicio])) {
-            --inicio;
-        }
-        if (!es_espacio_blanco(decodificar(texto, inicio, texto.size()))) {
-            break;
-        }
-        texto.remove_suffix(texto.size() - inicio);
-    }
-    return texto;
-}
-
 constexpr int valor_hexadecimal(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -152,7 +88,7 @@ constexpr bool tiene_forma_de_color(std::string_view texto) {
 
 // The channels of a colour text ("#RGB" or "#RRGGBB", either case, blanks at the ends ignored).
 constexpr Componentes componentes(std::string_view color) {
-    const std::string_view limpio = recortar(color);
+    const std::string_view limpio = plataforma::utf8::recortar(color);
     if (!tiene_forma_de_color(limpio)) {
         lanzar_color_no_valido(color);
     }
@@ -479,6 +415,9 @@ inline constexpr std::array<std::string_view, 6> ABREVIATURAS{"art", "art.", "no
 // The title bar of a main window: "Vendrasil v" + version + " — " + the module in sentence case.
 [[nodiscard]] QString titulo_ventana(const QString& modulo, const QString& version);
 
+// Compatibility decomposition without combining marks, in lower case: "Peñón" gives "penon".
+[[nodiscard]] QString sin_tildes(const QString& palabra);
+
 namespace detalle {
 
 // One flag per word of a phrase: whether it takes an upper-case initial.
@@ -486,8 +425,6 @@ using Patron = QList<bool>;
 // Phrase key (accent-free lower-case words, end punctuation stripped) to its capitals.
 using TablaDeFrases = QHash<QStringList, Patron>;
 
-// Compatibility decomposition without combining marks, in lower case: "Peñón" gives "penon".
-[[nodiscard]] QString sin_tildes(const QString& palabra);
 // Built from the protected names on first use, safely from any thread, then kept.
 [[nodiscard]] const TablaDeFrases& nombres_propios();
 // The number of words of the longest phrase key; 1 without phrases.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "plataforma/json_estricto.h"
 #include "vendrasil_marca/vigilante.h"
 
 namespace vendrasil_marca::vigilante {
@@ -19,17 +20,16 @@ QString texto_de(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// The JSON object of the bytes, or none when they are not one (or not UTF-8).
+// The JSON object of the bytes, or none when they are not one. People keep these files by hand:
+// a byte-order mark is allowed and a repeated name takes its last value.
 std::optional<Json> objeto_de(std::string_view bytes) {
-    constexpr std::string_view MARCA_DE_ORDEN = "\xEF\xBB\xBF";
-    if (bytes.starts_with(MARCA_DE_ORDEN)) {
-        bytes.remove_prefix(MARCA_DE_ORDEN.size());
-    }
-    Json leido = Json::parse(bytes, nullptr, false);
-    if (leido.is_discarded() || !leido.is_object()) {
+    constexpr plataforma::LecturaJson A_MANO{.admite_bom = true, .admite_repetidos = true};
+    try {
+        Json leido = plataforma::leer_json_ordenado(bytes, A_MANO);
+        return leido.is_object() ? std::optional(std::move(leido)) : std::nullopt;
+    } catch (const plataforma::NoEsJson&) {
         return std::nullopt;
     }
-    return leido;
 }
 
 // The member `nombre` of the JSON object of the bytes, when it is there and of the kind asked.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "plataforma/descriptor.h"
+#include "plataforma/recorrido.h"
 #include "vendrasil_marca/vigilante.h"
 
 namespace vendrasil_marca::vigilante {
@@ -37,25 +39,6 @@ const QStringList& no_mirar_llano() {
     return llano;
 }
 
-// A file descriptor closed when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    [[nodiscard]] int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 [[noreturn]] void fallar(const fs::path& ruta, int codigo) {
     throw std::system_error(codigo, std::generic_category(), "no se pudo leer " + ruta.string());
 }
@@ -65,13 +48,29 @@ std::pair<std::string, std::string> clave(const fs::path& nombre) {
     return {texto_de_ruta(nombre).toLower().toStdString(), nombre.native()};
 }
 
+// Siblings in the order of their names in lower case, a byte tie-break between names that differ
+// only in case.
+void ordenar(std::vector<fs::directory_entry>& entradas) {
+    std::vector<std::pair<std::pair<std::string, std::string>, fs::directory_entry>> claves;
+    claves.reserve(entradas.size());
+    for (auto& entrada : entradas) {
+        claves.emplace_back(clave(entrada.path().filename()), std::move(entrada));
+    }
+    std::sort(claves.begin(), claves.end(),
+              [](const auto& una, const auto& otra) { return una.first < otra.first; });
+    entradas.clear();
+    for (auto& [_, entrada] : claves) {
+        entradas.push_back(std::move(entrada));
+    }
+}
+
 }  // namespace
 
 namespace detalle {
 
 std::string leer_bytes(const fs::path& ruta) {
     // Non-blocking open: a pipe with no writer must not hold the run.
-    const Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const plataforma::Descriptor archivo(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (archivo.fd() < 0) {
         fallar(ruta, errno);
     }
@@ -82,26 +81,12 @@ std::string leer_bytes(const fs::path& ruta) {
     if (!S_ISREG(datos.st_mode)) {
         fallar(ruta, S_ISDIR(datos.st_mode) ? EISDIR : EINVAL);
     }
-    std::string bytes(static_cast<std::size_t>(datos.st_size), '\0');
-    std::size_t leidos = 0;
-    while (true) {
-        if (leidos == bytes.size()) {
-            bytes.resize(bytes.size() + 65536);  // the file may have grown since
-        }
-        const auto n = ::read(archivo.fd(), bytes.data() + leidos, bytes.size() - leidos);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            fallar(ruta, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        leidos += static_cast<std::size_t>(n);
+    try {
+        // Read to the end: the file may have grown since.
+        return plataforma::leer_hasta_el_final(archivo.fd());
+    } catch (const std::system_error& error) {
+        fallar(ruta, error.code().value());
     }
-    bytes.resize(leidos);
-    return bytes;
 }
 
 fs::path sin_puntos(const fs::path& ruta) {
@@ -119,35 +104,19 @@ bool menor_por_codigo(const QString& uno, const QString& otro) {
 }
 
 std::vector<fs::directory_entry> entradas_ordenadas(const fs::path& carpeta) {
-    std::vector<std::pair<std::pair<std::string, std::string>, fs::directory_entry>> entradas;
-    for (const auto& entrada : fs::directory_iterator(carpeta)) {
-        entradas.emplace_back(clave(entrada.path().filename()), entrada);
-    }
-    std::sort(entradas.begin(), entradas.end(),
-              [](const auto& una, const auto& otra) { return una.first < otra.first; });
-    std::vector<fs::directory_entry> ordenadas;
-    ordenadas.reserve(entradas.size());
-    for (auto& [_, entrada] : entradas) {
-        ordenadas.push_back(std::move(entrada));
-    }
-    return ordenadas;
+    std::vector<fs::directory_entry> entradas(fs::directory_iterator(carpeta), {});
+    ordenar(entradas);
+    return entradas;
 }
 
 void recorrer(const fs::path& carpeta,
               const std::function<void(const fs::directory_entry&)>& visitar) {
-    std::vector<fs::directory_entry> entradas;
-    try {
-        entradas = entradas_ordenadas(carpeta);
-    } catch (const fs::filesystem_error&) {
-        return;
-    }
-    for (const auto& entrada : entradas) {
-        visitar(entrada);
-        std::error_code error;
-        if (entrada.is_directory(error) && !entrada.is_symlink(error)) {
-            recorrer(entrada.path(), visitar);
-        }
-    }
+    const plataforma::Recorrido recorrido{.ordenar = ordenar};
+    plataforma::recorrer(carpeta, recorrido,
+                         [&visitar](const fs::directory_entry& entrada, std::size_t) {
+                             visitar(entrada);
+                             return plataforma::Paso::seguir;
+                         });
 }
 
 }  // namespace detalle

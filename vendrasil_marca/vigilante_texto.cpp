@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "plataforma/utf8.h"
 #include "vendrasil_marca/manual.h"
 #include "vendrasil_marca/vigilante.h"
 
@@ -282,7 +283,7 @@ bool es_fuente_cpp(const QString& sufijo) {
 }
 
 bool es_blanco(char32_t c) {
-    return manual::detalle::es_espacio_blanco(c) || (c >= 0x1C && c <= 0x1F);
+    return plataforma::utf8::es_espacio_blanco(c) || (c >= 0x1C && c <= 0x1F);
 }
 
 QString decodificar(std::string_view bytes) {
@@ -309,47 +310,13 @@ QString decodificar(std::string_view bytes) {
             salida[escritos++] = retorno ? u'\n' : static_cast<char16_t>(c);
         }
     };
-    const std::size_t n = bytes.size();
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char b = byte(i);
-        if (b < 0x80) {
-            poner(b);
-            ++i;
-            continue;
-        }
-        // The length of the sequence and the range its second byte must fall in.
-        std::size_t largo = 0;
-        unsigned char menor = 0x80;
-        unsigned char mayor = 0xBF;
-        char32_t valor = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            largo = 2;
-            valor = b & 0x1FU;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            largo = 3;
-            valor = b & 0x0FU;
-            menor = b == 0xE0 ? 0xA0 : 0x80;
-            mayor = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            largo = 4;
-            valor = b & 0x07U;
-            menor = b == 0xF0 ? 0x90 : 0x80;
-            mayor = b == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t k = 1;
-        for (; largo != 0 && k < largo && i + k < n; ++k) {
-            const unsigned char siguiente = byte(i + k);
-            if (siguiente < (k == 1 ? menor : 0x80) || siguiente > (k == 1 ? mayor : 0xBF)) {
-                break;
-            }
-            valor = (valor << 6U) | (siguiente & 0x3FU);
-        }
-        if (largo != 0 && k == largo) {
-            poner(valor);
-        }
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto secuencia = plataforma::utf8::secuencia(bytes, i);
         // What is not UTF-8 is dropped: the lead byte and the continuation bytes that fit it.
-        i += k;
+        if (secuencia.valida) {
+            poner(secuencia.codigo);
+        }
+        i += secuencia.largo;
     }
     texto.resize(escritos);
     return texto;

@@ -3,7 +3,7 @@
 #include <QMetaType>
 
 // Which kind of number a QVariant's type holds, for the table models and the data frame.
-namespace vendrasil_ui::detalle {
+namespace vendrasil_ui {
 
 enum class ClaseNumerica { ninguna, con_signo, sin_signo, real };
 
@@ -32,4 +32,4 @@ enum class ClaseNumerica { ninguna, con_signo, sin_signo, real };
     }
 }
 
-}  // namespace vendrasil_ui::detalle
+}  // namespace vendrasil_ui

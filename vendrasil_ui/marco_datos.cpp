@@ -27,19 +27,19 @@ Celda celda_de(const QVariant& valor) {
     if (valor.typeId() == QMetaType::Bool) {
         return valor.toBool();
     }
-    switch (detalle::clase_numerica(valor.typeId())) {
-        case detalle::ClaseNumerica::con_signo:
+    switch (clase_numerica(valor.typeId())) {
+        case ClaseNumerica::con_signo:
             return static_cast<std::int64_t>(valor.toLongLong());
-        case detalle::ClaseNumerica::sin_signo: {
+        case ClaseNumerica::sin_signo: {
             const qulonglong sin_signo = valor.toULongLong();
             if (sin_signo <= static_cast<qulonglong>(std::numeric_limits<std::int64_t>::max())) {
                 return static_cast<std::int64_t>(sin_signo);
             }
             return valor.toDouble();
         }
-        case detalle::ClaseNumerica::real:
+        case ClaseNumerica::real:
             return valor.toDouble();
-        case detalle::ClaseNumerica::ninguna:
+        case ClaseNumerica::ninguna:
             break;
     }
     return valor.toString();

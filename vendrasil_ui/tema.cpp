@@ -156,7 +156,7 @@ QStringList fondo_y_texto(QAnyStringView fondo, QAnyStringView texto) {
 
 QString seccion_botones() {
     QStringList desactivados{QStringLiteral("QPushButton:disabled")};
-    for (const QLatin1String nombre : detalle::VARIANTES_DE_BOTON) {
+    for (const QLatin1String nombre : VARIANTES_DE_BOTON) {
         desactivados << variante(QString(nombre), u":disabled");
     }
     return banda(u"botones") +

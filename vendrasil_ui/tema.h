@@ -121,12 +121,12 @@ class Dialogo : public QDialog {
     bool crecer_pendiente_ = false;
 };
 
-namespace detalle {
-
 // The button variants the sheet styles, the one list the buttons check theirs against.
 inline constexpr std::array<QLatin1String, 6> VARIANTES_DE_BOTON{
     QLatin1String("primario"), QLatin1String("exito"),    QLatin1String("peligro"),
     QLatin1String("neutro"),   QLatin1String("fantasma"), QLatin1String("sobre-acento")};
+
+namespace detalle {
 
 // Loads "qtbase_es" from carpeta into a translator owned by the application and installs it.
 bool instalar_catalogo(QApplication& app, const QString& carpeta);

@@ -26,8 +26,6 @@ void exigir_variante(const QString& variante) {
 
 }  // namespace
 
-namespace detalle {
-
 void ejecutar_orden(const std::function<void()>& orden) {
     try {
         orden();
@@ -37,6 +35,8 @@ void ejecutar_orden(const std::function<void()>& orden) {
         qCritical("La orden de un control lanzó una excepción desconocida.");
     }
 }
+
+namespace detalle {
 
 QString nombre_con_numero(const char* palabra, int& contador) {
     ++contador;
@@ -80,7 +80,7 @@ Boton::Boton(const QString& texto, std::function<void()> orden, const OpcionesBo
     setCursor(Qt::PointingHandCursor);
     if (orden) {
         connect(this, &QPushButton::clicked, this,
-                [orden = std::move(orden)] { detalle::ejecutar_orden(orden); });
+                [orden = std::move(orden)] { ejecutar_orden(orden); });
     }
 }
 

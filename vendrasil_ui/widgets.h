@@ -21,11 +21,11 @@ namespace vendrasil_ui::widgets {
 inline constexpr std::array<QLatin1String, 3> ROLES_QUE_PARTEN{
     QLatin1String("mini"), QLatin1String("ayuda"), QLatin1String("sobre-acento-tenue")};
 
-namespace detalle {
-
 // Runs a caller's callback from Qt's event handling or signal machinery, which an exception must
 // not cross: it is reported instead.
 void ejecutar_orden(const std::function<void()>& orden);
+
+namespace detalle {
 
 using Propiedad = std::pair<const char*, QString>;
 
@@ -65,7 +65,7 @@ class Boton : public QPushButton {
   public:
     // The six the sheet styles, in its order: primario, exito, peligro, neutro, fantasma,
     // sobre-acento.
-    static constexpr std::array<QLatin1String, 6> VARIANTES = tema::detalle::VARIANTES_DE_BOTON;
+    static constexpr std::array<QLatin1String, 6> VARIANTES = tema::VARIANTES_DE_BOTON;
 
     explicit Boton(const QString& texto, std::function<void()> orden = {},
                    const OpcionesBoton& opciones = {});

@@ -159,7 +159,7 @@ CampoLista::CampoLista(const QString& etiqueta_texto, const QStringList& opcione
     if (otras.al_cambiar) {
         connect(campo_, &QComboBox::currentTextChanged, this,
                 [al_cambiar = std::move(otras.al_cambiar)](const QString& texto) {
-                    detalle::ejecutar_orden([&] { al_cambiar(texto); });
+                    ejecutar_orden([&] { al_cambiar(texto); });
                 });
     }
 }

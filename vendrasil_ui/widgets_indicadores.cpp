@@ -85,7 +85,7 @@ void Cifra::mouseReleaseEvent(QMouseEvent* evento) {
         evento->accept();
         // Run from a copy: the owner may destroy the figure from the callback.
         const auto al_pulsar = al_pulsar_;
-        detalle::ejecutar_orden(al_pulsar);
+        ejecutar_orden(al_pulsar);
         return;
     }
     QFrame::mouseReleaseEvent(evento);

@@ -17,8 +17,8 @@ constexpr double DOS_A_LA_64 = 18446744073709551616.0;
 
 using Numero = std::variant<std::int64_t, std::uint64_t, double>;
 
-using vendrasil_ui::detalle::clase_numerica;
-using vendrasil_ui::detalle::ClaseNumerica;
+using vendrasil_ui::clase_numerica;
+using vendrasil_ui::ClaseNumerica;
 
 Numero numero_de(const QVariant& valor) {
     const auto clase = clase_numerica(valor.typeId());

@@ -13,7 +13,7 @@
 #include "plataforma/descriptor.h"
 #include "plataforma/escritura_atomica.h"
 #include "plataforma/procesos.h"
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 
 namespace herramientas::informe_deps {
 namespace {
@@ -24,7 +24,7 @@ constexpr std::string_view USO_TEXTO = "Uso: informe-deps CARPETA_DE_COMPILACION
 constexpr std::chrono::minutes LIMITE_DE_NINJA{2};
 
 std::string atributo(std::string_view valor) {
-    if (!vendrasil_comun::utf8::es_valido(valor)) {
+    if (!plataforma::utf8::es_valido(valor)) {
         throw std::invalid_argument(
             "una ruta consumida no es UTF-8 y el informe no puede nombrarla");
     }

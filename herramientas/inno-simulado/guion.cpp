@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "plataforma/json_estricto.h"
+
 namespace inno_simulado {
 namespace {
 
@@ -120,8 +122,13 @@ std::string mayusculas(std::string texto) {
 }  // namespace
 
 Guion leer_guion(std::string_view contenido) {
-    const json guion = json::parse(contenido, nullptr, false);
-    if (guion.is_discarded() || !guion.is_object()) {
+    json guion;
+    try {
+        guion = plataforma::leer_json(contenido);
+    } catch (const plataforma::NoEsJson& error) {
+        invalido(std::string("no es un objeto JSON: ") + error.what());
+    }
+    if (!guion.is_object()) {
         invalido("no es un objeto JSON");
     }
     Guion leido;

@@ -1,5 +1,6 @@
 #include "hub/nucleo/ajustes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,9 +11,9 @@
 #include "plataforma/archivo_de_lectura.h"
 #include "plataforma/entorno.h"
 #include "plataforma/escritura_atomica.h"
+#include "plataforma/json_estricto.h"
 #include "vendrasil_comun/rutas.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::ajustes {
 namespace {
@@ -56,6 +57,19 @@ std::string decimal(double numero) {
         texto += ".0";
     }
     return texto;
+}
+
+// Whether the file can hold the value back: a number beyond the double range reads as an
+// infinity, which has no form in the file, so that one member counts as absent and takes its
+// default while every other member keeps what the user chose.
+bool cabe_en_el_archivo(const Valor& valor) {
+    if (valor.is_number_float()) {
+        return std::isfinite(valor.get<double>());
+    }
+    if (valor.is_structured()) {
+        return std::all_of(valor.begin(), valor.end(), cabe_en_el_archivo);
+    }
+    return true;
 }
 
 // A value as the file writes it: a scalar in its JSON form, a list or an object (only a
@@ -108,17 +122,14 @@ Ajustes leer() {
     Ajustes ajustes(POR_OMISION().begin(), POR_OMISION().end());
     try {
         const std::string texto = plataforma::ArchivoDeLectura(detalle::archivo()).todo();
-        // The JSON library would skip a byte-order mark; the file as the hub writes it has none.
-        if (!vendrasil_comun::utf8::es_valido(texto) || texto.starts_with("\xEF\xBB\xBF")) {
-            return ajustes;
-        }
         // A name written twice takes its last value, as a hand-edited file means it.
-        const Valor datos = Valor::parse(texto);
+        constexpr plataforma::LecturaJson A_MANO{.admite_repetidos = true};
+        const Valor datos = plataforma::leer_json(texto, A_MANO);
         if (!datos.is_object()) {
             return ajustes;
         }
         for (auto& [clave, valor] : ajustes) {
-            if (const auto it = datos.find(clave); it != datos.end()) {
+            if (const auto it = datos.find(clave); it != datos.end() && cabe_en_el_archivo(*it)) {
                 valor = *it;
             }
         }

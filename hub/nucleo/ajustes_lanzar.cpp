@@ -9,9 +9,11 @@
 #include "hub/nucleo/texto.h"
 #include "plataforma/archivo_de_lectura.h"
 #include "plataforma/error_windows.h"
+#include "plataforma/json_estricto.h"
 #include "plataforma/procesos.h"
+#include "plataforma/recorrido.h"
 #include "plataforma/registro.h"
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::ajustes {
 namespace {
@@ -22,7 +24,7 @@ constexpr std::string_view NOMBRE_VIEJO = "ia.json";
 
 // Names equal without regard to letter case, as Windows compares file and variable names.
 bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
-    return plataforma::registro::detalle::plegar(a) == plataforma::registro::detalle::plegar(b);
+    return plataforma::utf8::plegar(a) == plataforma::utf8::plegar(b);
 }
 
 // Sets the variable, replacing an inherited one whose name differs only in letter case, as the
@@ -42,35 +44,11 @@ void poner(plataforma::Entorno& entorno, std::string_view nombre, std::string va
     entorno.emplace(std::string(nombre), std::move(valor));
 }
 
-// The folders below `raiz`, at any depth, without following links; a folder that cannot be
-// listed is passed over.
-void recorrer(const fs::path& raiz, const std::function<void(const fs::directory_entry&)>& ver) {
-    std::vector<fs::path> pendientes{raiz};
-    while (!pendientes.empty()) {
-        const fs::path carpeta = std::move(pendientes.back());
-        pendientes.pop_back();
-        std::error_code error;
-        fs::directory_iterator it(carpeta, fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            const auto estado = it->symlink_status(error);
-            if (error) {
-                error.clear();
-                continue;
-            }
-            if (fs::is_directory(estado)) {
-                pendientes.push_back(it->path());
-            } else {
-                ver(*it);
-            }
-        }
-    }
-}
-
 // The path's folder names folded for comparing without letter case.
 std::vector<std::string> plegada(const fs::path& ruta) {
     std::vector<std::string> partes;
     for (const auto& parte : ruta) {
-        partes.push_back(plataforma::registro::detalle::plegar(parte.string()));
+        partes.push_back(plataforma::utf8::plegar(parte.string()));
     }
     return partes;
 }
@@ -91,15 +69,16 @@ std::optional<std::string> contenido_viejo(const fs::path& ruta) {
 // Members in the order of the file: of two that name one secret, the first one counts.
 std::optional<nlohmann::ordered_json> objeto_viejo(const fs::path& ruta) {
     const auto texto = contenido_viejo(ruta);
-    if (!texto || !vendrasil_comun::utf8::es_valido(*texto) || texto->starts_with("\xEF\xBB\xBF")) {
+    if (!texto) {
         return std::nullopt;
     }
     try {
-        auto datos = nlohmann::ordered_json::parse(*texto);
+        constexpr plataforma::LecturaJson A_MANO{.admite_repetidos = true};
+        auto datos = plataforma::leer_json_ordenado(*texto, A_MANO);
         if (datos.is_object()) {
             return datos;
         }
-    } catch (const std::exception&) {
+    } catch (const plataforma::NoEsJson&) {
         // Not JSON: not a key file this hub can read.
     }
     return std::nullopt;
@@ -162,12 +141,14 @@ std::vector<fs::path> archivos_viejos() {
         return {};
     }
     std::vector<fs::path> archivos;
-    recorrer(raiz, [&archivos](const fs::directory_entry& entrada) {
+    // At any depth, links never followed; a folder that cannot be listed is passed over.
+    plataforma::recorrer(raiz, {}, [&archivos](const fs::directory_entry& entrada, std::size_t) {
         std::error_code error;
         if (igual_sin_mayusculas(entrada.path().filename().string(), NOMBRE_VIEJO) &&
             entrada.is_regular_file(error) && !entrada.is_symlink(error)) {
             archivos.push_back(entrada.path());
         }
+        return plataforma::Paso::seguir;
     });
     // Folder by folder without letter case; two paths that differ only in case keep the order
     // of their bytes, so the result never depends on the order of the listing.
@@ -207,9 +188,9 @@ std::map<std::string, std::string> importar_lo_viejo(Llavero* llavero) {
         }
         for (const auto& [miembro, valor] : datos->items()) {
             const auto it = por_variable.find(
-                texto::como_qstring(texto::recortado(miembro)).toUpper().toStdString());
+                texto::como_qstring(plataforma::utf8::recortar(miembro)).toUpper().toStdString());
             if (it == por_variable.end() || !valor.is_string() ||
-                texto::recortado(valor.get<std::string>()).empty()) {
+                plataforma::utf8::recortar(valor.get<std::string>()).empty()) {
                 continue;
             }
             const std::string& nombre = it->second;

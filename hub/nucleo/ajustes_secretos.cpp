@@ -2,7 +2,7 @@
 
 #include "hub/nucleo/ajustes.h"
 #include "hub/nucleo/llavero.h"
-#include "hub/nucleo/texto.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::ajustes {
 namespace {
@@ -30,7 +30,7 @@ std::string del_llavero(Llavero* llavero, std::string_view servicio, std::string
     }
     try {
         const auto valor = llavero::leer(*llavero, servicio, nombre);
-        return valor ? texto::recortado(*valor) : "";
+        return valor ? std::string(plataforma::utf8::recortar(*valor)) : "";
     } catch (const std::exception&) {
         return "";
     }
@@ -131,7 +131,7 @@ bool guardar_secreto(std::string_view nombre, std::string_view valor, Llavero* l
     if (llavero == nullptr) {
         return false;
     }
-    const std::string limpio = texto::recortado(valor);
+    const std::string limpio(plataforma::utf8::recortar(valor));
     if (limpio.empty()) {
         try {
             llavero::borrar(*llavero, servicio, nombre);
@@ -151,7 +151,8 @@ bool guardar_secreto(std::string_view nombre, std::string_view valor, Llavero* l
 namespace detalle {
 
 void escribir_secreto(std::string_view nombre, std::string_view valor, Llavero& llavero) {
-    llavero::escribir(llavero, servicio_de(nombre), nombre, texto::recortado(valor));
+    llavero::escribir(llavero, servicio_de(nombre), nombre,
+                      std::string(plataforma::utf8::recortar(valor)));
 }
 
 }  // namespace detalle

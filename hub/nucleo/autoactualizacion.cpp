@@ -21,7 +21,7 @@ std::filesystem::path descargado_y_revisado(const manifiesto::Publicada& publica
         instalador::revisar_binario(archivo);
     } catch (...) {
         // A refused installer is not left behind for someone to run by hand.
-        instalador::detalle::quitar(archivo, !opciones.carpeta);
+        instalador::quitar(archivo, !opciones.carpeta);
         throw;
     }
     return archivo;
@@ -65,7 +65,7 @@ std::filesystem::path preparar(const manifiesto::Publicada& publicada,
         // ever remove it from the temporary folder made for it; a folder of the caller's keeps
         // what it was given.
         if (!opciones.carpeta) {
-            instalador::detalle::quitar(archivo, true);
+            instalador::quitar(archivo, true);
         }
         throw;
     }

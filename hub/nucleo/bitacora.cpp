@@ -8,8 +8,8 @@
 #include "plataforma/entorno.h"
 #include "plataforma/escritura_atomica.h"
 #include "plataforma/texto_plano.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/errores.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::bitacora {
 namespace {
@@ -125,7 +125,7 @@ struct Lugar {
 
 // The first candidate that exists as a regular file.
 std::optional<Lugar> lugar_existente() {
-    const auto candidatas = detalle::candidatas();
+    const auto candidatas = bitacora::candidatas();
     for (std::size_t i = 0; i < candidatas.size(); ++i) {
         if (es_archivo_regular(candidatas.at(i), modo_de(i))) {
             return Lugar{candidatas.at(i), modo_de(i)};
@@ -135,8 +135,6 @@ std::optional<Lugar> lugar_existente() {
 }
 
 }  // namespace
-
-namespace detalle {
 
 std::array<std::filesystem::path, 2> candidatas() {
     std::filesystem::path base;
@@ -149,6 +147,8 @@ std::array<std::filesystem::path, 2> candidatas() {
     const std::string propio = "vendrasil-hub-" + plataforma::identificador_de_usuario() + ".log";
     return {base / "Vendrasil" / "Hub" / ARCHIVO, plataforma::carpeta_temporal() / propio};
 }
+
+namespace detalle {
 
 void recortar(const std::filesystem::path& archivo) noexcept {
     try {
@@ -166,7 +166,7 @@ void recortar(const std::filesystem::path& archivo) noexcept {
 void anotar(std::string_view mensaje, std::string_view nivel) noexcept {
     try {
         const std::string texto = entrada(mensaje, nivel);
-        const auto candidatas = detalle::candidatas();
+        const auto candidatas = bitacora::candidatas();
         const std::lock_guard bloqueo(cerrojo());
         for (std::size_t i = 0; i < candidatas.size(); ++i) {
             if (escribir_en(candidatas.at(i), modo_de(i), texto)) {
@@ -228,7 +228,7 @@ std::string ultimas(int lineas) noexcept {
             bytes = plataforma::Archivo::para_leer(lugar->ruta, lugar->modo).leer_todo();
         }
         // Each ill-formed sequence becomes one U+FFFD, a character cut in two included.
-        const std::string texto_valido = vendrasil_comun::utf8::reparado(bytes);
+        const std::string texto_valido = plataforma::utf8::reparado(bytes);
         const auto todas =
             lineas_de(QString::fromUtf8(texto_valido.data(), std::ssize(texto_valido)));
         const auto total = std::ssize(todas);

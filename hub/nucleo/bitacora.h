@@ -34,11 +34,11 @@ void anotar_error(std::string_view contexto, const std::exception_ptr& excepcion
 // from the start.
 [[nodiscard]] std::string ultimas(int lineas = 40) noexcept;
 
-namespace detalle {
-
 // The hub's folder's file, then the user's own file in the temporary folder, worked out from the
 // environment of this moment.
 [[nodiscard]] std::array<std::filesystem::path, 2> candidatas();
+
+namespace detalle {
 
 // Cuts the file to the newer half of its bytes, from the first line start in that half, once it
 // has passed TOPE_BYTES; the cut file replaces the log in one step. Failures are ignored.

@@ -3,8 +3,8 @@
 #include "hub/nucleo/bitacora.h"
 #include "plataforma/entorno.h"
 #include "plataforma/escritura_atomica.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::diagnostico {
 
@@ -15,7 +15,7 @@ constexpr const char* FIN = "\r\n";
 // Ill-formed UTF-8 (an environment value in another encoding) is mended, never refused.
 std::string cadena(const std::string& texto) {
     std::string salida;
-    vendrasil_comun::sobre::escribir_cadena(vendrasil_comun::utf8::reparado(texto), salida);
+    vendrasil_comun::sobre::escribir_cadena(plataforma::utf8::reparado(texto), salida);
     return salida;
 }
 
@@ -63,7 +63,7 @@ std::filesystem::path carpeta() {
         base = *appdata;
     } else if (appdata) {
         // Defined but empty: beside the hub log rather than under whatever the current folder is.
-        return bitacora::detalle::candidatas().front().parent_path();
+        return bitacora::candidatas().front().parent_path();
     } else {
         base = plataforma::carpeta_personal();
     }

@@ -8,6 +8,7 @@
 #include "hub/nucleo/texto.h"
 #include "plataforma/entorno.h"
 #include "plataforma/sistema.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::instalado {
 namespace fs = std::filesystem;
@@ -27,7 +28,7 @@ std::string valor(const reg::Clave& entrada, std::string_view nombre) {
         return std::to_string(leido->numero);
     }
     const std::string_view dato(leido->texto);
-    return texto::recortado(dato.substr(0, dato.find('\0')));
+    return std::string(plataforma::utf8::recortar(dato.substr(0, dato.find('\0'))));
 }
 
 std::optional<std::string> no_vacio(const std::string& texto) {
@@ -35,7 +36,7 @@ std::optional<std::string> no_vacio(const std::string& texto) {
 }
 
 bool termina_en_exe(const fs::path& ruta) {
-    return texto::en_minusculas(ruta.filename().string()).ends_with(".exe");
+    return plataforma::utf8::minusculas(ruta.filename().string()).ends_with(".exe");
 }
 
 bool es_programa(const fs::path& ruta) {
@@ -46,7 +47,8 @@ bool es_programa(const fs::path& ruta) {
 // The path that DisplayIcon names: its text up to the first comma (an icon index follows it),
 // trimmed, without the double quotes at either end.
 fs::path ruta_del_icono(const std::string& icono) {
-    std::string ruta = texto::recortado(std::string_view(icono).substr(0, icono.find(',')));
+    std::string ruta(
+        plataforma::utf8::recortar(std::string_view(icono).substr(0, icono.find(','))));
     const auto primera = ruta.find_first_not_of('"');
     if (primera == std::string::npos) {
         return {};
@@ -61,7 +63,7 @@ std::vector<std::pair<std::string, fs::path>> programas_en(const fs::path& carpe
     std::error_code codigo;
     for (fs::directory_iterator it(carpeta, codigo), fin; !codigo && it != fin;
          it.increment(codigo)) {
-        const std::string nombre = texto::en_minusculas(it->path().filename().string());
+        const std::string nombre = plataforma::utf8::minusculas(it->path().filename().string());
         if (nombre.starts_with("unins") || !es_programa(it->path())) {
             continue;
         }
@@ -238,7 +240,7 @@ DatosDeEntrada leer(const reg::Clave& entrada) {
     if (datos.desinstalar.empty()) {
         datos.desinstalar = valor(entrada, "UninstallString");
     }
-    datos.producto = texto::en_minusculas(valor(entrada, "VendrasilProducto"));
+    datos.producto = plataforma::utf8::minusculas(valor(entrada, "VendrasilProducto"));
     return datos;
 }
 

@@ -13,14 +13,13 @@
 #include "hub/nucleo/catalogo.h"
 #include "hub/nucleo/instalado.h"
 #include "hub/nucleo/red.h"
-#include "hub/nucleo/texto.h"
 #include "plataforma/archivo.h"
 #include "plataforma/entorno.h"
 #include "plataforma/procesos.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/descarga.h"
 #include "vendrasil_comun/entregable.h"
 #include "vendrasil_comun/nombre_de_archivo.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::instalador {
 namespace {
@@ -73,9 +72,8 @@ void bajar(const AbrirUrl& abrir_url, const manifiesto::Publicada& publicada,
         bajada.descartar();
         throw NoSeInstalo(
             "lo que se bajó no es lo que el manifiesto dice: se esperaba " +
-            std::string(vendrasil_comun::utf8::primeros(publicada.sha256, CARACTERES_CITADOS)) +
-            "… y llegó " +
-            std::string(vendrasil_comun::utf8::primeros(llegado, CARACTERES_CITADOS)) +
+            std::string(plataforma::utf8::primeros(publicada.sha256, CARACTERES_CITADOS)) +
+            "… y llegó " + std::string(plataforma::utf8::primeros(llegado, CARACTERES_CITADOS)) +
             "…. No se ejecuta.");
     }
     if (!bajada.colocar(ruta)) {
@@ -93,6 +91,16 @@ void quitar_carpeta(const std::filesystem::path& carpeta) {
 
 }  // namespace
 
+// The file first, then its folder, each on its own: a file still held by a process stays, and
+// so does its folder, which is then not empty.
+void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {
+    std::error_code ignorado;
+    std::filesystem::remove(archivo, ignorado);
+    if (con_su_carpeta) {
+        std::filesystem::remove(archivo.parent_path(), ignorado);
+    }
+}
+
 namespace detalle {
 
 std::uint64_t tope_de_bytes(std::int64_t tamano) {
@@ -109,16 +117,6 @@ void barrer_descargas_abandonadas() {
 
 void quitar_descargas_propias() noexcept {
     vendrasil_comun::descarga::quitar_propias(PREFIJO_DE_CARPETA);
-}
-
-// The file first, then its folder, each on its own: a file still held by a process stays, and
-// so does its folder, which is then not empty.
-void quitar(const std::filesystem::path& archivo, bool con_su_carpeta) {
-    std::error_code ignorado;
-    std::filesystem::remove(archivo, ignorado);
-    if (con_su_carpeta) {
-        std::filesystem::remove(archivo.parent_path(), ignorado);
-    }
 }
 
 }  // namespace detalle
@@ -180,11 +178,11 @@ class CopiaPrivada {
         try {
             std::filesystem::copy_file(original, ruta_);
         } catch (...) {
-            detalle::quitar(ruta_, true);
+            quitar(ruta_, true);
             throw;
         }
     }
-    ~CopiaPrivada() { detalle::quitar(ruta_, true); }
+    ~CopiaPrivada() { quitar(ruta_, true); }
     CopiaPrivada(const CopiaPrivada&) = delete;
     CopiaPrivada& operator=(const CopiaPrivada&) = delete;
 
@@ -314,12 +312,12 @@ Resultado poner(const manifiesto::Publicada& publicada, const OpcionesPoner& opc
         revisar_binario(archivo, opciones.exigir_firma);
         auto resultado = instalar(publicada, archivo, opciones.correr);
         if (carpeta_propia) {
-            detalle::quitar(archivo, true);
+            quitar(archivo, true);
         }
         return resultado;
     } catch (...) {
         if (carpeta_propia) {
-            detalle::quitar(archivo, true);
+            quitar(archivo, true);
         }
         throw;
     }
@@ -331,7 +329,7 @@ Resultado poner_desde_archivo(const std::string& clave, const std::filesystem::p
     if (!std::filesystem::is_regular_file(archivo, error)) {
         throw NoSeInstalo("No existe el archivo " + archivo.string() + ".");
     }
-    if (texto::en_minusculas(archivo.extension().string()) != ".exe") {
+    if (plataforma::utf8::minusculas(archivo.extension().string()) != ".exe") {
         throw NoSeInstalo("El instalador de Vendrasil es un archivo .exe.");
     }
     const CopiaPrivada copia(archivo);

@@ -135,6 +135,10 @@ using Avisar =
 [[nodiscard]] std::vector<manifiesto::Publicada> pendientes(
     const std::vector<manifiesto::Publicada>& publicadas);
 
+// Removes a file and, when asked, then its folder; failures are ignored, so what is still held
+// by a process stays.
+void quitar(const std::filesystem::path& archivo, bool con_su_carpeta);
+
 namespace detalle {
 
 // The most bytes a download of an entry published with `tamano` may receive.
@@ -150,10 +154,6 @@ void barrer_descargas_abandonadas();
 // Removes this hub's own folders of carpeta_temporal_nueva: for a hub that ends with a download
 // or an install still running.
 void quitar_descargas_propias() noexcept;
-
-// Removes a file and, when asked, then its folder; failures are ignored, so what is still held
-// by a process stays.
-void quitar(const std::filesystem::path& archivo, bool con_su_carpeta);
 
 }  // namespace detalle
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::llavero {
 namespace {
@@ -137,22 +137,16 @@ void borrar(Almacen& almacen, std::string_view servicio, std::string_view usuari
 namespace detalle {
 
 std::optional<std::string> a_blob(std::string_view texto) {
-    if (!vendrasil_comun::utf8::es_valido(texto)) {
+    if (!plataforma::utf8::es_valido(texto)) {
         return std::nullopt;
     }
     std::string blob;
     blob.reserve(texto.size() * 2);
     for (std::size_t i = 0; i < texto.size();) {
-        const auto primero = static_cast<unsigned char>(texto[i]);
-        const std::size_t largo = primero < 0x80 ? 1 : primero < 0xE0 ? 2 : primero < 0xF0 ? 3 : 4;
-        char32_t punto = largo == 1   ? primero
-                         : largo == 2 ? (primero & 0x1FU)
-                         : largo == 3 ? (primero & 0x0FU)
-                                      : (primero & 0x07U);
-        for (std::size_t k = 1; k < largo; ++k) {
-            punto = (punto << 6U) | (static_cast<unsigned char>(texto[i + k]) & 0x3FU);
-        }
-        i += largo;
+        // The text is valid UTF-8: each sequence is whole.
+        const auto secuencia = plataforma::utf8::secuencia(texto, i);
+        const char32_t punto = secuencia.codigo;
+        i += secuencia.largo;
         if (punto >= 0x10000) {
             anexar_unidad(static_cast<char16_t>(0xD800 + ((punto - 0x10000) >> 10U)), blob);
             anexar_unidad(static_cast<char16_t>(0xDC00 + ((punto - 0x10000) & 0x3FFU)), blob);
@@ -175,7 +169,7 @@ std::optional<std::string> de_blob(std::string_view blob) {
     if (auto texto = desde_utf16(unidades, mayor_primero)) {
         return texto;
     }
-    if (vendrasil_comun::utf8::es_valido(blob)) {
+    if (plataforma::utf8::es_valido(blob)) {
         return std::string(blob);
     }
     return std::nullopt;

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "hub/nucleo/texto.h"
+#include "plataforma/utf8.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace hub::nucleo::manifiesto {
 using nlohmann::json;
@@ -17,8 +17,8 @@ namespace sobre = vendrasil_comun::sobre;
 
 namespace {
 
-using texto::en_minusculas;
-using texto::recortado;
+using plataforma::utf8::minusculas;
+using plataforma::utf8::recortar;
 
 // The text form of a member: a string as it is, anything else as its canonical JSON text (never
 // empty, so a non-string value does not by itself empty a required member).
@@ -40,7 +40,7 @@ std::string texto_de(const json& entrada, const char* miembro) {
 // A whole decimal number with an optional sign and blanks around it; none for anything else,
 // and for one beyond what the field holds.
 std::optional<std::int64_t> tamano_de_texto(const std::string& texto) {
-    std::string numero = recortado(texto);
+    std::string numero(recortar(texto));
     // from_chars takes a minus sign but not a plus sign.
     if (numero.starts_with('+') && !numero.starts_with("+-")) {
         numero.erase(0, 1);
@@ -89,7 +89,7 @@ std::optional<std::int64_t> tamano_de(const json& entrada) {
 }
 
 bool empieza_con_https(const std::string& url) {
-    return en_minusculas(url).starts_with("https://");
+    return minusculas(url).starts_with("https://");
 }
 
 std::optional<Publicada> publicada_de(const json& entrada) {
@@ -97,10 +97,10 @@ std::optional<Publicada> publicada_de(const json& entrada) {
         return std::nullopt;
     }
     Publicada publicada;
-    publicada.clave = en_minusculas(recortado(texto_de(entrada, "clave")));
-    publicada.version = recortado(texto_de(entrada, "version"));
-    publicada.url = recortado(texto_de(entrada, "url"));
-    publicada.sha256 = en_minusculas(recortado(texto_de(entrada, "sha256")));
+    publicada.clave = minusculas(recortar(texto_de(entrada, "clave")));
+    publicada.version = recortar(texto_de(entrada, "version"));
+    publicada.url = recortar(texto_de(entrada, "url"));
+    publicada.sha256 = minusculas(recortar(texto_de(entrada, "sha256")));
     if (publicada.clave.empty() || publicada.version.empty() || publicada.url.empty() ||
         publicada.sha256.empty()) {
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<Publicada> publicada_de(const json& entrada) {
         return std::nullopt;
     }
     publicada.tamano = *tamano;
-    publicada.novedades = recortado(texto_de(entrada, "novedades"));
+    publicada.novedades = recortar(texto_de(entrada, "novedades"));
     return publicada;
 }
 
@@ -142,7 +142,7 @@ json documento_de(std::string_view crudo) {
                                  " MiB");
     }
     try {
-        return sobre::leer_json(vendrasil_comun::utf8::reparado(crudo));
+        return sobre::leer_json(plataforma::utf8::reparado(crudo));
     } catch (const sobre::NoEsJson& error) {
         std::throw_with_nested(ManifiestoInvalido(std::string("no es JSON: ") + error.what()));
     }
@@ -159,7 +159,7 @@ std::vector<Publicada> leer(std::string_view crudo) {
 }
 
 std::vector<Numero> como_numeros(std::string_view version) {
-    const std::string texto = recortado(version);
+    const std::string texto(recortar(version));
     std::vector<Numero> numeros;
     std::size_t inicio = 0;
     while (true) {
@@ -179,7 +179,7 @@ std::vector<Numero> como_numeros(std::string_view version) {
 }
 
 bool hay_novedad(std::string_view instalada, std::string_view publicada) {
-    if (recortado(instalada).empty()) {
+    if (recortar(instalada).empty()) {
         return true;
     }
     auto de_la_instalada = como_numeros(instalada);

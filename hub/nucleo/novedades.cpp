@@ -11,7 +11,7 @@
 #include "hub/nucleo/texto.h"
 #include "plataforma/archivo_de_lectura.h"
 #include "plataforma/ejecutable.h"
-#include "vendrasil_comun/utf8.h"
+#include "plataforma/utf8.h"
 
 namespace hub::nucleo::novedades {
 namespace {
@@ -278,7 +278,7 @@ std::string texto_de(const fs::path& archivo) {
     } catch (const std::system_error&) {
         return "";
     }
-    if (!vendrasil_comun::utf8::es_valido(bytes)) {
+    if (!plataforma::utf8::es_valido(bytes)) {
         throw NoEsUtf8();
     }
     std::string texto;

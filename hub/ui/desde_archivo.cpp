@@ -17,7 +17,7 @@ namespace {
 // Compared without letter case or accents, as the catalogue's patterns recognise "Dúnio" and
 // "DUNIO" alike.
 QString plegada(const QString& palabra) {
-    return vendrasil_marca::manual::detalle::sin_tildes(palabra);
+    return vendrasil_marca::manual::sin_tildes(palabra);
 }
 
 // The folded runs of letters of a file name; an accent written as a combining mark stays inside

@@ -107,7 +107,7 @@ bool VentanaHub::_en_hilo(Funcion funcion, AlTerminar al_terminar, OpcionesHilo 
     tramite->trabajo = trabajo;
 
     const auto atender = [this, tramite](const std::function<void()>& manejar) {
-        vendrasil_ui::widgets::detalle::ejecutar_orden(manejar);
+        vendrasil_ui::widgets::ejecutar_orden(manejar);
         tramite->atendido = true;
         _terminado(tramite);
     };

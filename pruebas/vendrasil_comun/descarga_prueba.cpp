@@ -155,4 +155,29 @@ TEST_F(Descarga, SoloSeBarrenLasCarpetasPropiasCuyoProcesoTermino) {
     EXPECT_TRUE(fs::exists(quedan[0]));
 }
 
+// On a temporary folder shared by several users, a folder named like one of ours may belong to
+// someone else, even with this process's id in its name: neither the sweep nor the removal on
+// the way out touches what it holds.
+TEST_F(Descarga, LasCarpetasDeOtroUsuarioNoSeQuitanNuncaAunqueLlevenNuestroNombre) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "hace falta poder dar una carpeta a otro usuario";
+    }
+    constexpr uid_t NADIE = 65534;
+    const pruebas::VariableTemporal temp("TEMP", carpeta_.ruta().string());
+    std::vector<fs::path> ajenas;
+    for (const auto pid : {pruebas::pid_terminado(), static_cast<int>(::getpid())}) {
+        const auto ajena = carpeta_ / ("vendrasil-" + std::to_string(pid) + "-oT4rO5");
+        fs::create_directories(ajena);
+        pruebas::escribir_archivo(ajena / "suyo.txt", "de otro usuario");
+        ASSERT_EQ(::chown(ajena.c_str(), NADIE, NADIE), 0);
+        ASSERT_EQ(::chown((ajena / "suyo.txt").c_str(), NADIE, NADIE), 0);
+        ajenas.push_back(ajena);
+    }
+    descarga::barrer_abandonadas("vendrasil");
+    descarga::quitar_propias("vendrasil");
+    for (const auto& ajena : ajenas) {
+        EXPECT_TRUE(fs::exists(ajena / "suyo.txt")) << ajena;
+    }
+}
+
 }  // namespace

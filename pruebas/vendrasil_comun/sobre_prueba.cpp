@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "herramientas/firmar-manifiesto/firmante.h"
+#include "plataforma/utf8.h"
 #include "pruebas/apoyo/claves.h"
 #include "vendrasil_comun/sobre.h"
-#include "vendrasil_comun/utf8.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST(LeerJson, RechazaConMotivoClaroLoQueNoEsJson) {
         {std::string("123\0", 4), "hay un carácter nulo en la línea 1, columna 4", false},
         {std::string("[\"a\0b\"]", 7), "hay un carácter nulo en la línea 1, columna 4", false},
         {R"(["\ud800\u12"])", "", true},
-        {"[\"\xFF\"]", "", true},
+        {"[\"\xFF\"]", "el texto no es UTF-8 válido en la línea 1, columna 3", false},
         {"[\"a\x01\"]", "", true},
         {"[nan]", "", true},
         {"[-NaN]", "", true},
@@ -156,7 +156,7 @@ TEST(LeerJson, RechazaConMotivoClaroLoQueNoEsJson) {
             if (!caso.mensaje.empty()) {
                 EXPECT_EQ(error.what(), caso.mensaje);
             }
-            EXPECT_TRUE(vendrasil_comun::utf8::es_valido(error.what()));
+            EXPECT_TRUE(plataforma::utf8::es_valido(error.what()));
             bool tiene_causa = false;
             try {
                 std::rethrow_if_nested(error);
@@ -329,8 +329,8 @@ TEST(Utf8, ReemplazaCadaParteMalFormada) {
          "\uFFFDA"},
     };
     for (const auto& caso : casos) {
-        EXPECT_EQ(vendrasil_comun::utf8::reparado(caso.bytes), caso.reparado);
-        EXPECT_EQ(vendrasil_comun::utf8::es_valido(caso.bytes), caso.bytes == caso.reparado);
+        EXPECT_EQ(plataforma::utf8::reparado(caso.bytes), caso.reparado);
+        EXPECT_EQ(plataforma::utf8::es_valido(caso.bytes), caso.bytes == caso.reparado);
     }
 }
 

@@ -109,7 +109,7 @@ TEST(Titulo, PartesDeLaRegla) {
         {"ﬁnca", "finca"},  {"Ａzua", "azua"},    {"D.C", "d.c"},
     };
     for (const auto& [palabra, forma] : sin_tildes) {
-        EXPECT_EQ(detalle::sin_tildes(palabra), forma);
+        EXPECT_EQ(manual::sin_tildes(palabra), forma);
     }
     const std::vector<std::pair<QString, bool>> siglas = {
         {"Núm.", true},          {"No", true},       {"Art.", true},      {"CODIA", true},

@@ -159,6 +159,44 @@ TEST_F(Ajustes_, ArchivoIlegibleDaLosValoresPorOmision) {
     EXPECT_EQ(ajustes::leer(), por_omision());
 }
 
+TEST_F(Ajustes_, UnValorMaloNoCuestaLosDemasNiSeLosLlevaElSiguienteGuardado) {
+    struct Caso {
+        std::string archivo;
+        Ajustes leido;
+    };
+    Ajustes elegido = por_omision();
+    elegido["proveedor_ia"] = "gemini";
+    elegido["ia_modelo"] = "m";
+    elegido["buscar_actualizaciones"] = false;
+    auto con = [&elegido](std::string_view clave, Valor valor) {
+        Ajustes leido = elegido;
+        leido[std::string(clave)] = std::move(valor);
+        return leido;
+    };
+    const std::string elegidos =
+        R"("proveedor_ia": "gemini", "ia_modelo": "m", "buscar_actualizaciones": false)";
+    const std::vector<Caso> casos = {
+        // A number the file could not hold back counts as absent: that member takes its default.
+        {"{" + elegidos + R"(, "tamano_de_letra": 1e400, "ia_url": "u"})", con("ia_url", "u")},
+        {"{" + elegidos + R"(, "tamano_de_letra": -1e400})", elegido},
+        {"{" + elegidos + R"(, "ia_url": [1, {"x": 1e999}], "tamano_de_letra": 2.0})",
+         con("tamano_de_letra", 2.0)},
+        // An unpaired surrogate escape reads as the replacement character.
+        {"{" + elegidos + R"(, "ia_url": "a\ud800b"})", con("ia_url", "a\uFFFDb")},
+        {"{" + elegidos + R"(, "ia_url": "\udc00", "tamano_de_letra": 1e400})",
+         con("ia_url", "\uFFFD")},
+        // Nested past the reader's limit: the file is damaged, and reading it costs no crash.
+        {R"({"tamano_de_letra": )" + std::string(150'000, '[') + std::string(150'000, ']') + "}",
+         por_omision()},
+    };
+    for (const auto& caso : casos) {
+        poner_archivo(caso.archivo);
+        EXPECT_EQ(ajustes::leer(), caso.leido) << caso.archivo.substr(0, 120);
+        ASSERT_TRUE(ajustes::escribir("ia_modelo", caso.leido.at("ia_modelo")));
+        EXPECT_EQ(ajustes::leer(), caso.leido) << caso.archivo.substr(0, 120);
+    }
+}
+
 TEST_F(Ajustes_, ValoresParcialesDeOtroTipoYMiembrosAjenos) {
     poner_archivo(R"({"tamano_de_letra": "1.5", "otro": 7, "ia_url": "x", "ia_url": "y"})");
     Ajustes esperado = por_omision();

@@ -8,6 +8,7 @@
 #include "hub/nucleo/llavero.h"
 #include "hub/nucleo/texto.h"
 #include "plataforma/credenciales_en_memoria.h"
+#include "plataforma/utf8.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST(Secretos, GuardarCopiaLoAnteriorYEscribeElFormatoDeLaFamilia) {
         EXPECT_TRUE(ajustes::guardar_secreto("anthropic", caso.valor, &almacen)) << caso.que;
         EXPECT_EQ(almacen.entradas(), caso.despues) << caso.que;
         EXPECT_EQ(ajustes::leer_secreto("anthropic", &almacen),
-                  hub::nucleo::texto::recortado(caso.valor))
+                  plataforma::utf8::recortar(caso.valor))
             << caso.que;
     }
     EXPECT_EQ(utf16("ñ€😀"), std::string("\xF1\x00\xAC\x20\x3D\xD8\x00\xDE", 8));
