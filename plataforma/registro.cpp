@@ -517,7 +517,25 @@ Valor Valor::qword(std::uint64_t numero) {
     return {Tipo::qword, {}, numero};
 }
 
-RegistroEnArchivos::RegistroEnArchivos(fs::path carpeta) : carpeta_(std::move(carpeta)) {}
+RegistroEnArchivos::RegistroEnArchivos(fs::path carpeta) : carpeta_(std::move(carpeta)) {
+    for (const Raiz raiz : {Raiz::usuario_actual, Raiz::maquina_local}) {
+        // Every read opens the registry anew: a key already made costs one look.
+        std::error_code codigo;
+        fs::path hecha = carpeta_ / std::string(nombre_de_raiz(raiz));
+        for (const auto& nombre : detalle::partes(CLAVE_DE_DESINSTALACION)) {
+            hecha /= nombre;
+        }
+        if (fs::is_directory(hecha, codigo)) {
+            continue;
+        }
+        try {
+            std::string que;
+            crear_clave(raiz, CLAVE_DE_DESINSTALACION, que);
+        } catch (const std::system_error&) {
+            // Reading then reports the folder's own failure, which is what the user must see.
+        }
+    }
+}
 
 std::unique_ptr<Clave> RegistroEnArchivos::abrir(Raiz raiz, std::string_view ruta) const {
     const std::string colmena(nombre_de_raiz(raiz));
@@ -525,10 +543,9 @@ std::unique_ptr<Clave> RegistroEnArchivos::abrir(Raiz raiz, std::string_view rut
     return ClaveEnArchivos(std::move(base), colmena).abrir(ruta);
 }
 
-void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
-                                       const std::vector<std::pair<std::string, Valor>>& valores) {
+fs::path RegistroEnArchivos::crear_clave(Raiz raiz, std::string_view ruta, std::string& que) {
     fs::path carpeta = carpeta_ / std::string(nombre_de_raiz(raiz));
-    std::string que(nombre_de_raiz(raiz));
+    que = nombre_de_raiz(raiz);
     const auto nombres = detalle::partes(ruta);
     if (nombres.empty()) {
         detalle::fallar(PARAMETRO_INCORRECTO, que);
@@ -545,6 +562,13 @@ void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
         }
         carpeta = crear_subcarpeta(carpeta, nombre, que);
     }
+    return carpeta;
+}
+
+void RegistroEnArchivos::poner_valores(Raiz raiz, std::string_view ruta,
+                                       const std::vector<std::pair<std::string, Valor>>& valores) {
+    std::string que;
+    const fs::path carpeta = crear_clave(raiz, ruta, que);
     json guardados = leer_valores(carpeta, que);
     for (const auto& [nombre, valor] : valores) {
         const std::string plegado = utf8::plegar(nombre);

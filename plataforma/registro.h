@@ -116,10 +116,17 @@ class RegistroEscribible : public Registro {
     virtual void borrar_clave(Raiz raiz, std::string_view ruta) = 0;
 };
 
+// The key under which every installed program has its uninstall entry, in either hive.
+inline constexpr std::string_view CLAVE_DE_DESINSTALACION =
+    R"(Software\Microsoft\Windows\CurrentVersion\Uninstall)";
+
 // The file-backed registry rooted at a folder. Writers replace "valores.json" atomically, so a
 // reader sees a key's values before or after a write, never half of it.
 class RegistroEnArchivos final : public RegistroEscribible {
   public:
+    // Both hives' uninstall keys exist from the start, as on every Windows machine: an empty
+    // folder is a fresh machine, not an unreadable registry. A folder that cannot be written is
+    // left as it is.
     explicit RegistroEnArchivos(std::filesystem::path carpeta);
 
     [[nodiscard]] const std::filesystem::path& carpeta() const { return carpeta_; }
@@ -130,6 +137,10 @@ class RegistroEnArchivos final : public RegistroEscribible {
     void borrar_clave(Raiz raiz, std::string_view ruta) override;
 
   private:
+    // The folder of the key at `ruta`, made with the keys above it when missing; `que` names
+    // the key for failure messages.
+    std::filesystem::path crear_clave(Raiz raiz, std::string_view ruta, std::string& que);
+
     std::filesystem::path carpeta_;
 };
 

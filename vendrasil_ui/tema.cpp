@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QTranslator>
@@ -21,6 +22,7 @@
 
 #include "vendrasil_marca/manual.h"
 #include "vendrasil_ui/escala.h"
+#include "vendrasil_ui/widgets_indicadores.h"
 
 namespace vendrasil_ui::tema {
 namespace {
@@ -54,6 +56,9 @@ void reestilar_si_puede(QWidget* widget) {
 QIcon icono_de_marca() {
     return QIcon(QString::fromStdU16String(manual::ICONO().u16string()));
 }
+
+// The side of a check box's square at the smallest letter size, as the Fusion style draws it.
+constexpr int TAM_CASILLA = 14;
 
 // The most a dialog's minimum asks for.
 constexpr QSize MINIMO_DE_DIALOGO{420, 280};
@@ -218,11 +223,30 @@ QString seccion_campos() {
                                                  declaracion(u"padding", px(Espacio::SM))}) +
            regla({QStringLiteral("QComboBox:focus")},
                  {declaracion(u"border", borde(Color::ACENTO))}) +
+           // Scaled with the letters: the style draws its own square a few pixels wide at any size.
+           regla({QStringLiteral("QCheckBox::indicator")},
+                 {declaracion(u"width", px(escala::escalar(TAM_CASILLA))),
+                  declaracion(u"height", px(escala::escalar(TAM_CASILLA)))}) +
            regla({QStringLiteral("QComboBox QAbstractItemView")},
                  {declaracion(u"background", Color::SUPERFICIE),
                   declaracion(u"border", borde(Color::BORDE_FUERTE)),
                   declaracion(u"selection-background-color", Color::ACENTO_SUAVE),
                   declaracion(u"selection-color", Color::MARCA)});
+}
+
+// The notice strip's colours by tone, chosen through properties its three pieces carry: one
+// sheet for the whole application, resolved again when the letters change.
+QString seccion_avisos() {
+    QString texto = banda(u"avisos");
+    for (const auto& [tono, par] : widgets::Aviso::TONOS()) {
+        texto +=
+            regla({QStringLiteral("QFrame[tono_aviso=\"%1\"]").arg(tono)}, fondo(par.suave)) +
+            regla({QStringLiteral("QFrame[tono_banda=\"%1\"]").arg(tono)}, fondo(par.fuerte)) +
+            regla({QStringLiteral("QLabel[tono_texto=\"%1\"]").arg(tono)},
+                  {declaracion(u"background", u"transparent"), declaracion(u"color", par.fuerte),
+                   declaracion(u"font-size", pt(Fuente::tam_mini()))});
+    }
+    return texto;
 }
 
 QString seccion_tablas() {
@@ -331,7 +355,7 @@ int sitio_para_las_tildes(const QString& familia, double puntos) {
 QString hoja_de_estilos() {
     return seccion_base() + seccion_texto() + seccion_botones() + seccion_campos() +
            seccion_tablas() + seccion_progreso() + seccion_desplazadores() + seccion_pestanas() +
-           seccion_menus();
+           seccion_menus() + seccion_avisos();
 }
 
 bool poner_en_castellano(QApplication& app) {
@@ -413,13 +437,23 @@ Encaje encaje_en(const std::optional<QRect>& disponible, QSize deseado, QSize mi
     return {.minimo = minimo_posible, .tamano = tamano, .posicion = posicion};
 }
 
-void encajar(QWidget* ventana, QSize deseado, QSize minimo) {
+Ensanche ensanche_en(const QRect& disponible, const QRect& marco, int ancho_actual, int pedido) {
+    const int bordes = std::max(0, marco.width() - ancho_actual);
+    const int ancho = std::max(ancho_actual, std::min(pedido, disponible.width() - bordes));
+    const int x_mas_a_la_derecha = disponible.x() + disponible.width() - (ancho + bordes);
+    return {.ancho = ancho, .x = std::max(disponible.x(), std::min(marco.x(), x_mas_a_la_derecha))};
+}
+
+std::optional<QRect> area_disponible(const QWidget* ventana) {
     const QScreen* pantalla = ventana->screen();
     if (pantalla == nullptr) {
         pantalla = QGuiApplication::primaryScreen();
     }
-    const auto disponible =
-        pantalla != nullptr ? std::optional<QRect>(pantalla->availableGeometry()) : std::nullopt;
+    return pantalla != nullptr ? std::optional<QRect>(pantalla->availableGeometry()) : std::nullopt;
+}
+
+void encajar(QWidget* ventana, QSize deseado, QSize minimo) {
+    const auto disponible = area_disponible(ventana);
     const Encaje encaje = encaje_en(disponible, deseado, minimo);
     ventana->setMinimumSize(encaje.minimo);
     ventana->resize(encaje.tamano);
@@ -433,39 +467,186 @@ void encajar(QWidget* ventana, QSize deseado, QSize minimo) {
 Ventana::Ventana(const QString& modulo, const QString& version, const MedidasVentana& medidas)
     : QMainWindow(nullptr), centro_(new QWidget(this)), cuerpo_(new QVBoxLayout(centro_)) {
     setWindowTitle(manual::titulo_ventana(modulo, version));
-    if (manual::activo_disponible(manual::ICONO())) {
+    // The application's icon, when dressed with it, is the same file already read.
+    if (!QApplication::windowIcon().isNull()) {
+        setWindowIcon(QApplication::windowIcon());
+    } else if (manual::activo_disponible(manual::ICONO())) {
         setWindowIcon(icono_de_marca());
     }
     cuerpo_->setContentsMargins(0, 0, 0, 0);
     cuerpo_->setSpacing(0);
     setCentralWidget(centro_);
     detalle::encajar(this, {medidas.ancho, medidas.alto}, medidas.minimo);
+    minimo_propio_ = minimumWidth();
+}
+
+void Ventana::ensanchar_hasta(int ancho) {
+    const auto disponible = detalle::area_disponible(this);
+    if (!disponible) {
+        if (ancho > width()) {
+            resize(ancho, height());
+        }
+        return;
+    }
+    const QRect marco = frameGeometry();
+    const detalle::Ensanche ensanche = detalle::ensanche_en(*disponible, marco, width(), ancho);
+    // Before the window is shown the width also becomes its minimum, which a window manager
+    // honours when it maps the window; once shown, a platform may refuse new size hints.
+    if (!isVisible()) {
+        setMinimumWidth(std::max(minimo_propio_, std::min(ancho, ensanche.ancho)));
+    }
+    if (ensanche.ancho > width()) {
+        resize(ensanche.ancho, height());
+    }
+    if (ensanche.x != marco.x()) {
+        move(ensanche.x, marco.y());
+    }
+}
+
+bool Ventana::event(QEvent* evento) {
+    const bool atendido = QMainWindow::event(evento);
+    const auto tipo = evento->type();
+    bool pedir = tipo == QEvent::Show;
+    if ((tipo == QEvent::Move || tipo == QEvent::Resize) && isVisible()) {
+        const QSize bordes = frameGeometry().size() - size();
+        pedir = bordes != bordes_conocidos_;
+        bordes_conocidos_ = bordes;
+    }
+    if (pedir && !caber_pendiente_) {
+        // After the event has run its course: the window manager's own placement comes first.
+        caber_pendiente_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                caber_pendiente_ = false;
+                caber();
+            },
+            Qt::QueuedConnection);
+    }
+    return atendido;
+}
+
+void Ventana::caber() {
+    ensurePolished();
+    if (layout() != nullptr) {
+        layout()->activate();
+    }
+    ensanchar_hasta(minimumSizeHint().width());
+    const auto disponible = detalle::area_disponible(this);
+    if (!disponible) {
+        return;
+    }
+    const QRect marco = frameGeometry();
+    const int bordes_de_lado = marco.width() - width();
+    if (marco.width() > disponible->width()) {
+        resize(std::max(minimumWidth(), disponible->width() - bordes_de_lado), height());
+    }
+    const int bordes = marco.height() - height();
+    if (marco.height() > disponible->height()) {
+        resize(width(), std::max(minimumHeight(), disponible->height() - bordes));
+    }
+    const int alto_del_marco = height() + bordes;
+    const int y =
+        std::max(disponible->y(),
+                 std::min(marco.y(), disponible->y() + disponible->height() - alto_del_marco));
+    const int x = std::max(
+        disponible->x(), std::min(frameGeometry().x(),
+                                  disponible->x() + disponible->width() - frameGeometry().width()));
+    if (y != marco.y() || x != frameGeometry().x()) {
+        move(x, y);
+    }
 }
 
 Dialogo::Dialogo(QWidget* padre, const QString& titulo, const MedidasDialogo& medidas)
-    : QDialog(padre), cuerpo_(nullptr) {
+    : QDialog(padre),
+      desplazable_(new QScrollArea(this)),
+      interior_(new QWidget),
+      cuerpo_(new QVBoxLayout(interior_)) {
     setWindowTitle(QString::fromUtf8(manual::APP_NOMBRE) + QStringLiteral(" \u00B7 ") +
                    manual::titulo_espanol(titulo));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    cuerpo_ = new QVBoxLayout(this);
+    auto* marco = new QVBoxLayout(this);
+    marco->setContentsMargins(0, 0, 0, 0);
+    marco->addWidget(desplazable_);
+    desplazable_->setFrameShape(QFrame::NoFrame);
+    desplazable_->setWidgetResizable(true);
+    desplazable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    desplazable_->setWidget(interior_);
     cuerpo_->setContentsMargins(Espacio::XL, Espacio::LG, Espacio::XL, Espacio::LG);
     cuerpo_->setSpacing(Espacio::MD);
+    // A field shown or hidden, or a larger letter, asks the content's layout again.
+    interior_->installEventFilter(this);
     detalle::encajar(this, {medidas.ancho, medidas.alto},
                      {std::min(MINIMO_DE_DIALOGO.width(), medidas.ancho),
                       std::min(MINIMO_DE_DIALOGO.height(), medidas.alto)});
 }
 
 // The content is filled in after the constructor, and at a large letter size it needs more than
-// the size asked for: the dialog grows to it once, before it first appears, and is placed anew.
+// the size asked for: the dialog grows to it before it first appears, and is placed anew.
 void Dialogo::setVisible(bool visible) {
     if (visible && !crecido_) {
         crecido_ = true;
-        ensurePolished();
-        cuerpo_->activate();
-        detalle::encajar(this, size().expandedTo(sizeHint()),
-                         minimumSize().expandedTo(cuerpo_->totalMinimumSize()));
+        crecer();
     }
     QDialog::setVisible(visible);
+}
+
+bool Dialogo::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == interior_ && evento->type() == QEvent::LayoutRequest && crecido_ &&
+        !crecer_pendiente_) {
+        // After the layout has answered the request, not in the middle of it.
+        crecer_pendiente_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                crecer_pendiente_ = false;
+                crecer();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void Dialogo::crecer() {
+    ensurePolished();
+    interior_->ensurePolished();
+    cuerpo_->activate();
+    const auto disponible = detalle::area_disponible(this);
+    const QSize bordes = frameGeometry().size() - size();
+    const QSize cabe =
+        disponible ? disponible->size() - bordes : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize minimo_del_contenido = cuerpo_->totalMinimumSize();
+    const int ancho = std::min(cabe.width(), std::max(width(), cuerpo_->totalSizeHint().width()));
+    int alto_del_contenido = cuerpo_->totalSizeHint().height();
+    if (cuerpo_->hasHeightForWidth()) {
+        alto_del_contenido = std::max(alto_del_contenido, cuerpo_->totalHeightForWidth(ancho));
+    }
+    // Content taller than the area scrolls, and its bar takes width beside it.
+    int ancho_con_barra = ancho;
+    if (alto_del_contenido > cabe.height()) {
+        ancho_con_barra =
+            std::min(cabe.width(), ancho + desplazable_->verticalScrollBar()->sizeHint().width());
+    }
+    const QSize deseado(ancho_con_barra,
+                        std::min(cabe.height(), std::max(height(), alto_del_contenido)));
+    const QSize minimo =
+        minimumSize().expandedTo(QSize(minimo_del_contenido.width(), 0)).boundedTo(cabe);
+    if (!isVisible()) {
+        detalle::encajar(this, deseado, minimo);
+        return;
+    }
+    setMinimumSize(minimo);
+    resize(deseado);
+    if (disponible) {
+        const QRect marco = frameGeometry();
+        const int x =
+            std::max(disponible->x(), std::min(marco.x(), disponible->right() + 1 - marco.width()));
+        const int y = std::max(disponible->y(),
+                               std::min(marco.y(), disponible->bottom() + 1 - marco.height()));
+        if (x != marco.x() || y != marco.y()) {
+            move(x, y);
+        }
+    }
 }
 
 }  // namespace vendrasil_ui::tema

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLatin1String>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <QScrollArea>
 #include <QSize>
 #include <QString>
 #include <QVBoxLayout>
@@ -61,9 +63,25 @@ class Ventana : public QMainWindow {
     [[nodiscard]] QWidget* centro() const { return centro_; }
     [[nodiscard]] QVBoxLayout* cuerpo() const { return cuerpo_; }
 
+    // Makes the window at least `ancho` wide, never beyond its screen's available area: it
+    // widens to the right and moves left when the right edge would leave the area. That width
+    // becomes the window's minimum, so a window manager keeps it. Never narrows the window.
+    void ensanchar_hasta(int ancho);
+
+  protected:
+    // Once shown, and whenever a window manager adds or changes its frame, the window is fitted
+    // again: as wide as its content needs and, frame included, inside the available area.
+    bool event(QEvent* evento) override;
+
   private:
+    void caber();
+
     QWidget* centro_;
     QVBoxLayout* cuerpo_;
+    QSize bordes_conocidos_;
+    bool caber_pendiente_ = false;
+    // The minimum width the window was made with, clipped to its screen.
+    int minimo_propio_ = 0;
 };
 
 struct MedidasDialogo {
@@ -73,22 +91,34 @@ struct MedidasDialogo {
 
 // A secondary window: titled with the application's name and its own title in Spanish sentence
 // case, without a context-help button, fitted and placed on its screen like a main window (not
-// over its parent), never demanding more than 420 by 280 pixels. When it is first shown it grows
-// to what its content needs, within the screen's available area, so that a larger letter size
-// never cuts a text or a button. Run it with exec.
+// over its parent), never demanding more than 420 by 280 pixels. Its content grows it, within
+// the screen's available area: when it is first shown and whenever the content's size hint
+// changes afterwards (a field revealed, a larger letter size), so that nothing is cut; content
+// taller than the area scrolls. Run it with exec.
 class Dialogo : public QDialog {
     Q_OBJECT
 
   public:
     Dialogo(QWidget* padre, const QString& titulo, const MedidasDialogo& medidas = {});
 
+    // The layout of the scrolled content, with the dialog's margins and spacing.
     [[nodiscard]] QVBoxLayout* cuerpo() const { return cuerpo_; }
 
     void setVisible(bool visible) override;
 
+  protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
   private:
+    // Grows the dialog to what its content asks for now, within the available area; a shown
+    // dialog keeps its place unless the area needs it moved.
+    void crecer();
+
+    QScrollArea* desplazable_;
+    QWidget* interior_;
     QVBoxLayout* cuerpo_;
     bool crecido_ = false;
+    bool crecer_pendiente_ = false;
 };
 
 // The button variants the sheet styles, the one list the buttons check theirs against.
@@ -119,6 +149,23 @@ struct Encaje {
 // is clipped to the area, the size clamped between it and the area, and the window centred
 // horizontally a third of the free height from the top.
 [[nodiscard]] Encaje encaje_en(const std::optional<QRect>& disponible, QSize deseado, QSize minimo);
+
+// The widening of a window whose frame is `marco` and whose content is `ancho_actual` wide, to
+// a content width of `pedido`: the content width it gets (never above what the available area
+// holds, never below the current one) and the frame's new left edge, which moves left only as
+// far as the area needs and never past its left edge.
+struct Ensanche {
+    int ancho;
+    int x;
+
+    friend bool operator==(const Ensanche&, const Ensanche&) = default;
+};
+[[nodiscard]] Ensanche ensanche_en(const QRect& disponible, const QRect& marco, int ancho_actual,
+                                   int pedido);
+
+// The available area of the screen a top-level widget reports as its own, else of the primary
+// screen; none without a screen.
+[[nodiscard]] std::optional<QRect> area_disponible(const QWidget* ventana);
 
 // Sets the minimum size, the size and the position of a top-level widget, in that order, on the
 // screen it reports as its own, else on the primary screen.

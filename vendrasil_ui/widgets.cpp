@@ -47,6 +47,11 @@ void marcar_propiedades(QWidget* widget, std::initializer_list<Propiedad> propie
     for (const auto& [nombre, valor] : propiedades) {
         widget->setProperty(nombre, valor);
     }
+    // A widget not polished yet reads its properties when it first is: polishing it now would
+    // only be done again, at a cost every label and button of a window pays at start-up.
+    if (!widget->testAttribute(Qt::WA_WState_Polished)) {
+        return;
+    }
     QStyle* estilo = widget->style();
     estilo->unpolish(widget);
     estilo->polish(widget);

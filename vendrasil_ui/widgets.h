@@ -76,6 +76,7 @@ class Boton : public QPushButton {
 // The rest of the module's pieces.
 #include "vendrasil_ui/widgets_campos.h"
 #include "vendrasil_ui/widgets_desplazable.h"
+#include "vendrasil_ui/widgets_flujo.h"
 #include "vendrasil_ui/widgets_indicadores.h"
 #include "vendrasil_ui/widgets_marcos.h"
 #include "vendrasil_ui/widgets_modelo_data_frame.h"

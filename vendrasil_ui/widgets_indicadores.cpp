@@ -115,14 +115,18 @@ Aviso::Aviso(const QString& texto, const QString& tono, QWidget* padre)
 }
 
 void Aviso::actualizar(const QString& texto, const QString& tono) {
-    const detalle::ParDeTono& par = detalle::tono_exigido(TONOS(), tono);
+    // An unknown tone fails before anything changes.
+    (void)detalle::tono_exigido(TONOS(), tono);
     texto_->setText(texto);
-    // The frame rule names the type, so it reaches band and label too; their own rules win.
-    setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(par.suave));
-    banda_->setStyleSheet(QStringLiteral("background: %1;").arg(par.fuerte));
-    texto_->setStyleSheet(QStringLiteral("background: transparent; color: %1; font-size: %2pt;")
-                              .arg(par.fuerte)
-                              .arg(Fuente::tam_mini()));
+    if (property("tono_aviso").toString() == tono) {
+        return;
+    }
+    // The application's sheet picks the colours by these properties: polishing three widgets
+    // again costs far less than parsing three sheets of their own at every notice, and a new
+    // letter size reaches the notice with the rest of the sheet.
+    detalle::marcar_propiedades(this, {{"tono_aviso", tono}});
+    detalle::marcar_propiedades(banda_, {{"tono_banda", tono}});
+    detalle::marcar_propiedades(texto_, {{"tono_texto", tono}});
 }
 
 void Aviso::poner_texto_plano() {

@@ -1,6 +1,9 @@
 #include "hub/ui/arranque.h"
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -15,15 +18,34 @@ namespace hub::ui::arranque {
 
 namespace {
 
-bool hay_pantalla() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const auto valor = plataforma::variable_del_proceso(variable);
-        if (valor && !valor->empty()) {
-            return true;
-        }
-    }
+// Whether the X display named by DISPLAY accepts a connection.
+bool pantalla_x_responde() {
+    xcb_connection_t* conexion = xcb_connect(nullptr, nullptr);
+    const bool responde = xcb_connection_has_error(conexion) == 0;
+    xcb_disconnect(conexion);
+    return responde;
+}
+
+bool variable_puesta(const char* nombre) {
+    const auto valor = plataforma::variable_del_proceso(nombre);
+    return valor && !valor->empty();
+}
+
+bool plataforma_sin_pantalla() {
     const auto plataforma_qt = plataforma::variable_del_proceso("QT_QPA_PLATFORM");
     return plataforma_qt && (*plataforma_qt == "offscreen" || *plataforma_qt == "minimal");
+}
+
+// Qt aborts the process when the display it is given does not answer, so the display is asked
+// first.
+bool hay_pantalla() {
+    if (plataforma_sin_pantalla()) {
+        return true;
+    }
+    if (variable_puesta("DISPLAY")) {
+        return pantalla_x_responde();
+    }
+    return variable_puesta("WAYLAND_DISPLAY");
 }
 
 int sin_pantalla(std::ostream& error) {
@@ -43,6 +65,10 @@ int correr(const Eleccion& eleccion, int& argc, char** argv, std::ostream& salid
             salida << "falta la clave: --instalar miravol" << std::endl;
             return 2;
         case Modo::foto:
+            // The picture is drawn with the real fonts of a real display, never off-screen.
+            if (plataforma_sin_pantalla()) {
+                ::unsetenv("QT_QPA_PLATFORM");
+            }
             return hay_pantalla() ? ventana::foto(QString::fromStdString(eleccion.operando))
                                   : sin_pantalla(error);
         case Modo::ventana:

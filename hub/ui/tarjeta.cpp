@@ -34,7 +34,8 @@ TarjetaApp::TarjetaApp(const Aplicacion& app, const std::optional<Instalada>& pu
                                            {.variante = QStringLiteral("primario"), .padre = this})
                                : new Boton(QStringLiteral("Instalar"), [this] { _instalar(); },
                                            {.variante = QStringLiteral("neutro"), .padre = this})) {
-    auto* fila = new QHBoxLayout;
+    // On a narrow card the buttons go below the text instead of pushing the card wider.
+    auto* fila = new vendrasil_ui::widgets::Flujo;
     fila->setSpacing(Espacio::MD);
     cuerpo()->addLayout(fila);
 
@@ -50,7 +51,7 @@ TarjetaApp::TarjetaApp(const Aplicacion& app, const std::optional<Instalada>& pu
     _novedades->setWordWrap(true);
     _novedades->hide();
     textos_->addWidget(_novedades);
-    fila->addLayout(textos_, 1);
+    fila->anadir(textos_, true);
 
     auto* acciones = new QVBoxLayout;
     acciones->setSpacing(Espacio::XS);
@@ -61,7 +62,7 @@ TarjetaApp::TarjetaApp(const Aplicacion& app, const std::optional<Instalada>& pu
     botones->addWidget(_boton_actualizar);
     botones->addWidget(_boton_accion);
     acciones->addLayout(botones);
-    fila->addLayout(acciones);
+    fila->anadir(acciones);
 }
 
 void TarjetaApp::ofrecer_instalacion(const Publicada& publicada) {

@@ -49,7 +49,12 @@ std::string pieza_de(const ordered_json& rama) {
         return nombre + ": " + std::to_string(numero_o_cero(rama, "entradas")) + " entradas, " +
                std::to_string(numero_o_cero(rama, "de_la_casa")) + " de la casa";
     }
-    return nombre + ": no se abrió (" + texto_o_pregunta(rama, "error") + ")";
+    // The notices end the summary with their own full stop: one in the error would double it.
+    std::string error = texto_o_pregunta(rama, "error");
+    if (error.ends_with('.')) {
+        error.pop_back();
+    }
+    return nombre + ": no se abrió (" + error + ")";
 }
 
 }  // namespace

@@ -84,33 +84,39 @@ void VentanaHub::_construir_marco() {
 
 void VentanaHub::_construir_banda() {
     auto* banda = new widgets::Banda({.borde_arriba = true, .padre = centro()});
-    auto* fila = banda->cuerpo();
+    // As tall as its lines need at the window's width; the card column takes what is left.
+    banda->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The buttons flow onto a second line when large letters leave no room for them on one.
+    auto* fila = new widgets::Flujo;
+    fila->setSpacing(Espacio::SM);
+    banda->cuerpo()->addLayout(fila, 1);
     const auto neutro =
         widgets::OpcionesBoton{.variante = QStringLiteral("neutro"), .padre = banda};
-    fila->addWidget(new widgets::Boton(
+    fila->anadir(new widgets::Boton(
         QStringLiteral("Configuración"), [this] { _configurar(); }, neutro));
-    fila->addWidget(new widgets::Boton(
+    fila->anadir(new widgets::Boton(
         QStringLiteral("Buscar actualizaciones"), [this] { _buscar_actualizaciones(false); },
         neutro));
-    fila->addWidget(new widgets::Boton(
+    fila->anadir(new widgets::Boton(
         QStringLiteral("Instalar desde archivo…"), [this] { _instalar_desde_archivo(); }, neutro));
     _boton_todas =
         new widgets::Boton(QStringLiteral("Actualizar todas"), [this] { actualizar_todas(); },
                            {.variante = QStringLiteral("primario"), .padre = banda});
     _boton_todas->hide();
-    fila->addWidget(_boton_todas);
+    fila->anadir(_boton_todas);
     _boton_hub = new widgets::Boton(
         QStringLiteral("Actualizar el hub"), [this] { actualizar_el_hub(); }, neutro);
     _boton_hub->hide();
-    fila->addWidget(_boton_hub);
-    fila->addStretch(1);
+    fila->anadir(_boton_hub);
     _version = widgets::etiqueta(QStringLiteral("Vendrasil · hub ") + como_qstring(hub::VERSION),
                                  QStringLiteral("mini"), banda);
     // One short line: a wrapping label would yield its width to the stretch and break in two.
     _version->setWordWrap(false);
     // The house sheet paints every widget in the page colour; on the band that shows as a box.
     _version->setStyleSheet(QStringLiteral("background: transparent;"));
-    fila->addWidget(_version);
+    // It takes what its line leaves over and stands at the right end of it.
+    _version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fila->anadir(_version, true);
     cuerpo()->addWidget(banda);
 }
 
@@ -120,10 +126,7 @@ void VentanaHub::_ensanchar_si_hace_falta() {
     if (layout() != nullptr) {
         layout()->activate();
     }
-    const int falta = minimumSizeHint().width() - width();
-    if (falta > 0) {
-        resize(width() + falta, height());
-    }
+    ensanchar_hasta(minimumSizeHint().width());
 }
 
 void VentanaHub::_informar(const QString& texto, const QString& tono) {

@@ -24,13 +24,17 @@ done
 export VENDRASIL_REGISTRO="$trabajo/registro" APPDATA="$trabajo/datos" VENDRASIL_HOME="$trabajo/casa"
 unset QT_QPA_PLATFORM
 
+# The machine's load beside the ratio: a busy machine narrows the gap and hides a slow start.
+carga_antes=$(cut -d' ' -f1 /proc/loadavg)
 xvfb-run -a -s "-screen 0 1600x1000x24" \
     hyperfine --warmup 3 --runs "${CORRIDAS:-20}" --export-json "$trabajo/tiempos.json" \
     -n "ventana desnuda de Qt" "$bin/primera-pintura-qt" \
     -n "hub" "$bin/primera-pintura-hub"
-python3 - "$trabajo/tiempos.json" <<'PY'
+carga_despues=$(cut -d' ' -f1 /proc/loadavg)
+python3 - "$trabajo/tiempos.json" "$carga_antes" "$carga_despues" "$(nproc)" <<'PY'
 import json, sys
 tiempos = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
 razon = tiempos["hub"] / tiempos["ventana desnuda de Qt"]
-print(f"hub / ventana desnuda: {razon:.2f} (objetivo: como mucho 1.50)")
+print(f"hub / ventana desnuda: {razon:.2f} (objetivo: como mucho 1.50) · "
+      f"carga del equipo: {sys.argv[2]} antes, {sys.argv[3]} después, con {sys.argv[4]} núcleos")
 PY

@@ -80,19 +80,19 @@ TEST_P(Registro, EnumeraPorNombreSinDistinguirMayusculasYAvisaAlFinal) {
 }
 
 TEST_P(Registro, LoQueFaltaEsNoEncontrado) {
-    registro().poner_valores(Raiz::usuario_actual, R"(Software\A)", {{"X", Valor::dword(1)}});
+    registro().poner_valores(Raiz::usuario_actual, R"(Datos\A)", {{"X", Valor::dword(1)}});
     const std::vector<std::function<void()>> casos = {
-        [&] { (void)registro().abrir(Raiz::maquina_local, "Software"); },
-        [&] { (void)registro().abrir(Raiz::usuario_actual, R"(Software\B)"); },
-        [&] { (void)registro().abrir(Raiz::usuario_actual, R"(Software\..\Software)"); },
-        [&] { (void)registro().abrir(Raiz::usuario_actual, R"(Software\A)")->valor("Y"); },
-        [&] { (void)registro().abrir(Raiz::usuario_actual, "Software")->valor("X"); },
-        [&] { registro().borrar_clave(Raiz::usuario_actual, R"(Software\B)"); },
+        [&] { (void)registro().abrir(Raiz::maquina_local, "Datos"); },
+        [&] { (void)registro().abrir(Raiz::usuario_actual, R"(Datos\B)"); },
+        [&] { (void)registro().abrir(Raiz::usuario_actual, R"(Datos\..\Datos)"); },
+        [&] { (void)registro().abrir(Raiz::usuario_actual, R"(Datos\A)")->valor("Y"); },
+        [&] { (void)registro().abrir(Raiz::usuario_actual, "Datos")->valor("X"); },
+        [&] { registro().borrar_clave(Raiz::usuario_actual, R"(Datos\B)"); },
     };
     for (std::size_t i = 0; i < casos.size(); ++i) {
         EXPECT_EQ(codigo_de_fallo(casos[i]), reg::NO_ENCONTRADO) << "caso " << i;
     }
-    const auto clave = registro().abrir(Raiz::usuario_actual, R"(Software\A)");
+    const auto clave = registro().abrir(Raiz::usuario_actual, R"(Datos\A)");
     std::error_code error;
     EXPECT_EQ(clave->valor("Y", error), std::nullopt);
     EXPECT_EQ(error, reg::error_windows(reg::NO_ENCONTRADO));
@@ -101,27 +101,27 @@ TEST_P(Registro, LoQueFaltaEsNoEncontrado) {
 }
 
 TEST_P(Registro, ReemplazaElValorDelMismoNombreYConservaLosDemas) {
-    registro().poner_valores(Raiz::usuario_actual, R"(Software\A)",
+    registro().poner_valores(Raiz::usuario_actual, R"(Datos\A)",
                              {{"DisplayVersion", Valor::cadena("1.0")}, {"X", Valor::dword(7)}});
-    registro().poner_valores(Raiz::usuario_actual, R"(software\a)",
+    registro().poner_valores(Raiz::usuario_actual, R"(datos\a)",
                              {{"DISPLAYVERSION", Valor::cadena("2.0")}});
-    const auto clave = registro().abrir(Raiz::usuario_actual, R"(Software\A)");
+    const auto clave = registro().abrir(Raiz::usuario_actual, R"(Datos\A)");
     EXPECT_EQ(clave->valor("DisplayVersion"), Valor::cadena("2.0"));
     EXPECT_EQ(clave->valor("x"), Valor::dword(7));
-    EXPECT_EQ(subclaves(*registro().abrir(Raiz::usuario_actual, "Software")),
+    EXPECT_EQ(subclaves(*registro().abrir(Raiz::usuario_actual, "Datos")),
               std::vector<std::string>{"A"});
 }
 
 TEST_P(Registro, BorraLaClaveConTodoLoQueTieneDebajo) {
-    registro().poner_valores(Raiz::usuario_actual, R"(Software\A\B)", {{"X", Valor::dword(1)}});
-    registro().poner_valores(Raiz::usuario_actual, R"(Software\C)", {{"X", Valor::dword(1)}});
-    registro().borrar_clave(Raiz::usuario_actual, R"(SOFTWARE\a)");
-    EXPECT_EQ(subclaves(*registro().abrir(Raiz::usuario_actual, "Software")),
+    registro().poner_valores(Raiz::usuario_actual, R"(Datos\A\B)", {{"X", Valor::dword(1)}});
+    registro().poner_valores(Raiz::usuario_actual, R"(Datos\C)", {{"X", Valor::dword(1)}});
+    registro().borrar_clave(Raiz::usuario_actual, R"(DATOS\a)");
+    EXPECT_EQ(subclaves(*registro().abrir(Raiz::usuario_actual, "Datos")),
               std::vector<std::string>{"C"});
 }
 
 TEST_P(Registro, RechazaNombresQueNoPuedenSerClaves) {
-    for (const char* ruta : {R"(Software\..)", R"(Software\a/b)", "", R"(\\)"}) {
+    for (const char* ruta : {R"(Datos\..)", R"(Datos\a/b)", "", R"(\\)"}) {
         EXPECT_EQ(
             codigo_de_fallo([&] {
                 registro().poner_valores(Raiz::usuario_actual, ruta, {{"X", Valor::dword(1)}});
@@ -132,10 +132,10 @@ TEST_P(Registro, RechazaNombresQueNoPuedenSerClaves) {
 }
 
 TEST_P(Registro, UnaClaveBorradaSeVuelveACrearConElNombreNuevo) {
-    registro().poner_valores(Raiz::usuario_actual, R"(Software\Brelo)", {{"X", Valor::dword(1)}});
-    registro().borrar_clave(Raiz::usuario_actual, R"(SOFTWARE\brelo)");
-    registro().poner_valores(Raiz::usuario_actual, R"(Software\BRELO)", {{"Y", Valor::dword(2)}});
-    const auto clave = registro().abrir(Raiz::usuario_actual, "Software");
+    registro().poner_valores(Raiz::usuario_actual, R"(Datos\Brelo)", {{"X", Valor::dword(1)}});
+    registro().borrar_clave(Raiz::usuario_actual, R"(DATOS\brelo)");
+    registro().poner_valores(Raiz::usuario_actual, R"(Datos\BRELO)", {{"Y", Valor::dword(2)}});
+    const auto clave = registro().abrir(Raiz::usuario_actual, "Datos");
     EXPECT_EQ(subclaves(*clave), std::vector<std::string>{"BRELO"});
     const auto creada = clave->abrir("brelo");
     EXPECT_EQ(creada->valor("Y"), Valor::dword(2));
@@ -195,27 +195,29 @@ TEST(RegistroEnArchivos, UnaClaveQueSoloDifiereEnMayusculasEsLaMisma) {
         reg::RegistroEnArchivos registro(carpeta.ruta());
         for (const auto& caso : casos) {
             if (a_mano) {
-                std::filesystem::create_directories(carpeta / "HKEY_CURRENT_USER" / "Software" /
+                std::filesystem::create_directories(carpeta / "HKEY_CURRENT_USER" / "Datos" /
                                                     caso.escrito);
             } else {
-                registro.poner_valores(Raiz::usuario_actual, "Software\\" + caso.escrito, {});
+                registro.poner_valores(Raiz::usuario_actual, "Datos\\" + caso.escrito, {});
             }
+            // The hive already has its index (the uninstall keys are made from the start), so a
+            // parent made by hand is asked for in its own case.
             EXPECT_EQ(codigo_de_fallo([&] {
-                          (void)registro.abrir(Raiz::usuario_actual, "SOFTWARE\\" + caso.pedido);
+                          (void)registro.abrir(Raiz::usuario_actual, "Datos\\" + caso.pedido);
                       }),
                       0)
                 << caso.escrito << (a_mano ? " a mano" : "");
         }
-        registro.poner_valores(Raiz::usuario_actual, R"(Software\Nueva)", {});
+        registro.poner_valores(Raiz::usuario_actual, R"(Datos\Nueva)", {});
         for (const auto& caso : casos) {
-            registro.poner_valores(Raiz::usuario_actual, "software\\" + caso.pedido,
+            registro.poner_valores(Raiz::usuario_actual, "Datos\\" + caso.pedido,
                                    {{"X", Valor::dword(1)}});
-            EXPECT_EQ(registro.abrir(Raiz::usuario_actual, "Software\\" + caso.escrito)->valor("X"),
+            EXPECT_EQ(registro.abrir(Raiz::usuario_actual, "Datos\\" + caso.escrito)->valor("X"),
                       Valor::dword(1))
                 << caso.escrito << (a_mano ? " a mano" : "");
         }
-        registro.poner_valores(Raiz::usuario_actual, R"(Software\NUEVA)", {});
-        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Software")),
+        registro.poner_valores(Raiz::usuario_actual, R"(Datos\NUEVA)", {});
+        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Datos")),
                   (std::vector<std::string>{"Brelo_is1", "Nueva", "Ñandú", largo + "A"}))
             << (a_mano ? "a mano" : "");
     }
@@ -236,18 +238,18 @@ TEST(RegistroEnArchivos, UnEnlaceSinCarpetaNoEsClaveHastaQueSeCrea) {
     for (const auto& caso : casos) {
         const pruebas::CarpetaTemporal carpeta;
         reg::RegistroEnArchivos registro(carpeta.ruta());
-        registro.poner_valores(Raiz::usuario_actual, R"(Software\A)", {});
-        const auto software = carpeta / "HKEY_CURRENT_USER" / "Software";
-        std::filesystem::create_symlink(caso.destino, software / "\\plegadas" / caso.plegado);
-        const std::string ruta = "Software\\" + caso.pedido;
+        registro.poner_valores(Raiz::usuario_actual, R"(Datos\A)", {});
+        const auto datos = carpeta / "HKEY_CURRENT_USER" / "Datos";
+        std::filesystem::create_symlink(caso.destino, datos / "\\plegadas" / caso.plegado);
+        const std::string ruta = "Datos\\" + caso.pedido;
         EXPECT_EQ(codigo_de_fallo([&] { (void)registro.abrir(Raiz::usuario_actual, ruta); }),
                   reg::NO_ENCONTRADO)
             << caso.destino;
-        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Software")),
+        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Datos")),
                   std::vector<std::string>{"A"});
         registro.poner_valores(Raiz::usuario_actual, ruta, {{"X", Valor::dword(1)}});
         EXPECT_EQ(registro.abrir(Raiz::usuario_actual, ruta)->valor("X"), Valor::dword(1));
-        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Software")),
+        EXPECT_EQ(subclaves(*registro.abrir(Raiz::usuario_actual, "Datos")),
                   (std::vector<std::string>{"A", caso.creada}))
             << caso.destino;
         EXPECT_FALSE(std::filesystem::exists(carpeta / "HKEY_CURRENT_USER" / caso.pedido));
@@ -280,6 +282,36 @@ TEST(RegistroEnArchivos, EscribeValoresLegiblesSinDejarTemporales) {
               "{\n  \"DisplayName\": {\n    \"dato\": \"Quima \\\"Vendrasil\\\"\",\n"
               "    \"tipo\": \"REG_SZ\"\n  }\n}\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(clave), {}), 1);
+}
+
+// A fresh machine: both hives' uninstall keys are there and empty, also where the registry's
+// folder did not exist yet, and they survive alongside what was already written.
+TEST(RegistroEnArchivos, LasClavesDeDesinstalacionExistenDesdeElPrincipio) {
+    const pruebas::CarpetaTemporal carpeta;
+    for (const auto& raiz_del_registro : {carpeta / "nuevo", carpeta.ruta()}) {
+        const reg::RegistroEnArchivos registro(raiz_del_registro);
+        for (const Raiz raiz : {Raiz::usuario_actual, Raiz::maquina_local}) {
+            const auto clave = registro.abrir(raiz, DESINSTALAR);
+            EXPECT_EQ(clave->contar_subclaves(), 0U) << reg::nombre_de_raiz(raiz);
+        }
+    }
+    reg::RegistroEnArchivos escrito(carpeta.ruta());
+    escrito.poner_valores(Raiz::maquina_local, std::string(DESINSTALAR) + R"(\Quima_is1)",
+                          {{"DisplayName", Valor::cadena("Quima")}});
+    const reg::RegistroEnArchivos otra_vez(carpeta.ruta());
+    EXPECT_EQ(subclaves(*otra_vez.abrir(Raiz::maquina_local, DESINSTALAR)),
+              std::vector<std::string>{"Quima_is1"});
+}
+
+// A registry folder that cannot be made is not hidden behind a failing constructor: reading
+// reports it.
+TEST(RegistroEnArchivos, UnaCarpetaQueNoSePuedeCrearFallaAlLeer) {
+    const pruebas::CarpetaTemporal carpeta;
+    pruebas::escribir_archivo(carpeta / "archivo", "no es una carpeta");
+    std::unique_ptr<reg::RegistroEnArchivos> registro;
+    ASSERT_NO_THROW(registro = std::make_unique<reg::RegistroEnArchivos>(carpeta / "archivo"));
+    EXPECT_NE(codigo_de_fallo([&] { (void)registro->abrir(Raiz::usuario_actual, DESINSTALAR); }),
+              0);
 }
 
 TEST(RegistroEnArchivos, LaCarpetaVieneDeLaVariableOPorOmisionDelUsuario) {

@@ -100,7 +100,9 @@ TEST(AvisoDeActualizacion, LaEtiquetaYLosBotonesSonLosDeLaCasa) {
         EXPECT_EQ(etiqueta->textFormat(), Qt::AutoText);
         EXPECT_TRUE(etiqueta->wordWrap());
         EXPECT_EQ(modal->size(), QSize(560, 280));
-        auto* cuerpo = qobject_cast<QBoxLayout*>(modal->layout());
+        auto* dialogo = qobject_cast<vendrasil_ui::tema::Dialogo*>(modal);
+        ASSERT_NE(dialogo, nullptr);
+        QBoxLayout* cuerpo = dialogo->cuerpo();
         ASSERT_NE(cuerpo, nullptr);
         const int indice = cuerpo->indexOf(etiqueta);
         ASSERT_GE(indice, 0);

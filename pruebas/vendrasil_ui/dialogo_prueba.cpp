@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "apoyo_widgets.h"
@@ -86,6 +89,49 @@ TEST(DialogoCrece, ConLetraGrandeCreceHastaSuContenidoSinCortarNada) {
                     << hijo->minimumSizeHint().height();
             }
         }
+    }
+}
+
+// Fields revealed after the dialog is shown grow it again; content taller than the screen makes
+// it as tall as the available area and scrolls.
+TEST(DialogoCrece, CreceCuandoSuContenidoCambiaYDesplazaLoQueNoCabe) {
+    const pruebas::LetraTemporal letra(1.6);
+    const auto dialogo = dialogo_de_ajustes();
+    auto* ocultos = new QWidget;
+    auto* columna = new QVBoxLayout(ocultos);
+    columna->setContentsMargins(0, 0, 0, 0);
+    for (const char* nombre : {"Dirección", "Modelo", "Clave"}) {
+        columna->addWidget(new widgets::CampoTexto(QString::fromUtf8(nombre)));
+    }
+    ocultos->hide();
+    dialogo->cuerpo()->insertWidget(1, ocultos);
+    dialogo->show();
+    QApplication::processEvents();
+    const QRect area = dialogo->screen()->availableGeometry();
+    const int alto_antes = dialogo->height();
+
+    ocultos->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GT(dialogo->height(), alto_antes);
+    EXPECT_LE(dialogo->height(), area.height());
+    for (const QWidget* campo : ocultos->findChildren<widgets::CampoTexto*>()) {
+        EXPECT_FALSE(cortado(campo))
+            << campo->height() << " < " << campo->minimumSizeHint().height();
+    }
+
+    for (int i = 0; i < 30; ++i) {
+        dialogo->cuerpo()->addWidget(new widgets::CampoTexto(QStringLiteral("Otro campo")));
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_LE(dialogo->frameGeometry().height(), area.height());
+    EXPECT_TRUE(area.contains(dialogo->frameGeometry()));
+    auto* desplazable = dialogo->findChild<QScrollArea*>();
+    ASSERT_NE(desplazable, nullptr);
+    EXPECT_TRUE(desplazable->verticalScrollBar()->isVisible());
+    for (const QWidget* campo : dialogo->findChildren<widgets::CampoTexto*>()) {
+        EXPECT_FALSE(cortado(campo));
     }
 }
 

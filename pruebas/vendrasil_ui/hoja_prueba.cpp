@@ -129,6 +129,7 @@ QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleS
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled | background: {SUPERFICIE_ALT}; color: {DESACTIVADO}
 QComboBox | background: {SUPERFICIE}; border: 1px solid {BORDE}; border-radius: 4px; padding: 8px
 QComboBox:focus | border: 1px solid {ACENTO}
+QCheckBox::indicator | width: {casilla}px; height: {casilla}px
 QComboBox QAbstractItemView | background: {SUPERFICIE}; border: 1px solid {BORDE_FUERTE}; selection-background-color: {ACENTO_SUAVE}; selection-color: {MARCA}
 QTableView, QTreeView, QListView | background: {SUPERFICIE}; alternate-background-color: {SUPERFICIE_ALT}; border: 1px solid {BORDE}; gridline-color: {BORDE}; selection-background-color: {ACENTO_SUAVE}; selection-color: {MARCA}
 QHeaderView::section | background: {SUPERFICIE_ALT}; color: {TEXTO_TENUE}; font-family: {display}; font-size: {M}pt; font-weight: 700; border: none; border-bottom: 1px solid {BORDE_FUERTE}; padding: 8px
@@ -152,10 +153,22 @@ QMenu::item | padding: 8px 16px
 QMenu::item:selected, QMenuBar::item:selected | background: {ACENTO_SUAVE}; color: {MARCA}
 QStatusBar | background: {SUPERFICIE_ALT}; color: {TEXTO_SUAVE}
 QSplitter::handle | background: {BORDE}
+QFrame[tono_aviso="info"] | background: {ACENTO_SUAVE}
+QFrame[tono_banda="info"] | background: {ACENTO}
+QLabel[tono_texto="info"] | background: transparent; color: {ACENTO}; font-size: {M}pt
+QFrame[tono_aviso="exito"] | background: {EXITO_SUAVE}
+QFrame[tono_banda="exito"] | background: {EXITO}
+QLabel[tono_texto="exito"] | background: transparent; color: {EXITO}; font-size: {M}pt
+QFrame[tono_aviso="aviso"] | background: {AVISO_SUAVE}
+QFrame[tono_banda="aviso"] | background: {AVISO}
+QLabel[tono_texto="aviso"] | background: transparent; color: {AVISO}; font-size: {M}pt
+QFrame[tono_aviso="error"] | background: {ERROR_SUAVE}
+QFrame[tono_banda="error"] | background: {ERROR}
+QLabel[tono_texto="error"] | background: transparent; color: {ERROR}; font-size: {M}pt
 )";
 
 struct Tamanos {
-    int titulo, subtitulo, cuerpo, mini, menos_uno, mas_uno, sitio;
+    int titulo, subtitulo, cuerpo, mini, menos_uno, mas_uno, sitio, casilla;
 };
 
 std::vector<Regla> reglas_esperadas(const Tamanos& t) {
@@ -170,7 +183,8 @@ std::vector<Regla> reglas_esperadas(const Tamanos& t) {
                                                              {"M", t.mini},
                                                              {"m", t.menos_uno},
                                                              {"G", t.mas_uno},
-                                                             {"sitio", t.sitio}}) {
+                                                             {"sitio", t.sitio},
+                                                             {"casilla", t.casilla}}) {
         valores[clave] = QString::number(valor);
     }
     std::vector<Regla> reglas;
@@ -238,14 +252,15 @@ TEST_F(Hoja, TieneLasReglasDeLaCasaEnOrdenAlTamanoNormal) {
     EXPECT_TRUE(hoja.endsWith(u'\n'));
     const int sitio = tema::sitio_para_las_tildes(QStringLiteral("Bahnschrift"), 9);
     EXPECT_THAT(reglas_de(hoja),
-                testing::ElementsAreArray(reglas_esperadas({19, 14, 10, 9, 8, 11, sitio})));
+                testing::ElementsAreArray(reglas_esperadas({19, 14, 10, 9, 8, 11, sitio, 14})));
 }
 
-TEST_F(Hoja, AlTamanoMayorSoloCambianLasLetrasYElSitioDeLasTildes) {
+// The check box's square grows with the letters.
+TEST_F(Hoja, AlTamanoMayorSoloCambianLasLetrasElSitioDeLasTildesYLaCasilla) {
     escala::fijar_factor(2.5);
     const int sitio = tema::sitio_para_las_tildes(QStringLiteral("Bahnschrift"), 22);
     EXPECT_THAT(reglas_de(tema::hoja_de_estilos()),
-                testing::ElementsAreArray(reglas_esperadas({48, 35, 25, 22, 21, 26, sitio})));
+                testing::ElementsAreArray(reglas_esperadas({48, 35, 25, 22, 21, 26, sitio, 35})));
 }
 
 TEST_F(Hoja, NoGuardaNadaEntreLlamadas) {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "apoyo_widgets.h"
 #include "vendrasil_ui/escala.h"
+#include "vendrasil_ui/tema.h"
 #include "vendrasil_ui/widgets_indicadores.h"
 
 namespace {
@@ -201,9 +207,9 @@ TEST(Aviso, NaceVisibleConSuBandaYUnMensajeVacio) {
     EXPECT_EQ(texto->text(), "");
     EXPECT_TRUE(texto->wordWrap());
     EXPECT_EQ(texto->contentsMargins(), QMargins(12, 8, 12, 8));
-    EXPECT_EQ(aviso->styleSheet(), "QFrame { background: #E6F0F0; }");
-    EXPECT_EQ(banda->styleSheet(), "background: #006666;");
-    EXPECT_EQ(texto->styleSheet(), "background: transparent; color: #006666; font-size: 9pt;");
+    EXPECT_EQ(aviso->property("tono_aviso").toString(), "info");
+    EXPECT_EQ(banda->property("tono_banda").toString(), "info");
+    EXPECT_EQ(texto->property("tono_texto").toString(), "info");
 }
 
 TEST(Aviso, ActualizarCambiaMensajeYTonoPeroNuncaLaVisibilidad) {
@@ -215,13 +221,33 @@ TEST(Aviso, ActualizarCambiaMensajeYTonoPeroNuncaLaVisibilidad) {
     auto* banda = qobject_cast<QFrame*>(aviso->layout()->itemAt(0)->widget());
     auto* texto = qobject_cast<QLabel*>(aviso->layout()->itemAt(1)->widget());
     EXPECT_EQ(texto->text(), "No se pudo instalar Catastro.");
-    EXPECT_EQ(aviso->styleSheet(), "QFrame { background: #F4EAE9; }");
-    EXPECT_EQ(banda->styleSheet(), "background: #912A24;");
-    EXPECT_EQ(texto->styleSheet(), "background: transparent; color: #912A24; font-size: 9pt;");
+    // The application's sheet colours the three pieces by their tone; none has a sheet of its
+    // own, so a new letter size reaches the notice with the rest.
+    EXPECT_EQ(aviso->property("tono_aviso").toString(), "error");
+    EXPECT_EQ(banda->property("tono_banda").toString(), "error");
+    EXPECT_EQ(texto->property("tono_texto").toString(), "error");
+    for (const QWidget* pieza : std::initializer_list<const QWidget*>{aviso, banda, texto}) {
+        EXPECT_EQ(pieza->styleSheet(), "");
+    }
     aviso->show();
     aviso->actualizar("Listo.", "exito");
     EXPECT_TRUE(aviso->isVisibleTo(&ventana));
     EXPECT_EQ(banda->maximumWidth(), 3);
+}
+
+// Under the house sheet each tone paints its band and its background, and a change of tone
+// repaints both.
+TEST(Aviso, LaHojaDeLaCasaPintaCadaTono) {
+    const pruebas::AplicacionGuardada aplicacion;
+    qApp->setStyleSheet(vendrasil_ui::tema::hoja_de_estilos());
+    Aviso aviso("Texto", "info");
+    aviso.resize(300, 40);
+    for (const auto& [tono, par] : Aviso::TONOS()) {
+        aviso.actualizar("Texto", tono);
+        const QImage foto = aviso.grab().toImage();
+        EXPECT_EQ(foto.pixelColor(1, 20), QColor(par.fuerte)) << tono.toStdString();
+        EXPECT_EQ(foto.pixelColor(298, 2), QColor(par.suave)) << tono.toStdString();
+    }
 }
 
 TEST(Aviso, NoTieneTonoNeutro) {
@@ -234,7 +260,7 @@ TEST(Aviso, NoTieneTonoNeutro) {
             EXPECT_EQ(error.what(), "tono desconocido: '" + std::string(tono) + "'");
         }
     }
-    EXPECT_EQ(aviso.styleSheet(), "QFrame { background: #F4EFE7; }");
+    EXPECT_EQ(aviso.property("tono_aviso").toString(), "aviso");
     EXPECT_EQ(Aviso::TONOS().size(), 4U);
     EXPECT_EQ(Aviso::TONOS().front().first, "info");
     EXPECT_EQ(Insignia::TONOS().size(), 5U);

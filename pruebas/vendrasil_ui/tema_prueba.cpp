@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -241,6 +242,34 @@ TEST_F(Tema, LaVentanaSeEncajaEnSuPantalla) {
     EXPECT_EQ(ventana.pos(), encaje.posicion);
 }
 
+// Widening keeps the frame inside the available area: to the right while there is room, then
+// moving left, and no wider than the area; a window never narrows and stays where it fits.
+TEST(Ensanche, CreceHaciaLaDerechaYSeCorreSoloLoQueHaceFalta) {
+    const QRect area(0, 40, 1366, 700);
+    struct Caso {
+        QRect marco;
+        int ancho_actual;
+        int pedido;
+        tema::detalle::Ensanche esperado;
+    };
+    const std::vector<Caso> casos{
+        // A 2-pixel border either side: the frame is 4 wider than the content.
+        {{100, 50, 1064, 770}, 1060, 1200, {1200, 100}},
+        {{153, 50, 1064, 770}, 1060, 1300, {1300, 62}},
+        {{153, 50, 1064, 770}, 1060, 2376, {1362, 0}},
+        {{153, 50, 1064, 770}, 1060, 900, {1060, 153}},
+        // Without a frame yet (before the window manager has mapped it).
+        {{0, 40, 1060, 740}, 1060, 1366, {1366, 0}},
+        // Already partly off the left edge: brought back.
+        {{-30, 50, 804, 600}, 800, 900, {900, 0}},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(tema::detalle::ensanche_en(area, caso.marco, caso.ancho_actual, caso.pedido),
+                  caso.esperado)
+            << caso.marco.x() << " " << caso.pedido;
+    }
+}
+
 TEST_F(Tema, ElDialogoLlevaSuTituloEnCastellanoYMargenesFijos) {
     escala::fijar_factor(2.5);
     QWidget padre;
@@ -248,7 +277,11 @@ TEST_F(Tema, ElDialogoLlevaSuTituloEnCastellanoYMargenesFijos) {
     EXPECT_EQ(dialogo.parent(), &padre);
     EXPECT_EQ(dialogo.windowTitle(), QStringLiteral("Vendrasil \u00B7 Historial del expediente"));
     EXPECT_FALSE(dialogo.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
-    EXPECT_EQ(dialogo.layout(), dialogo.cuerpo());
+    // The content scrolls inside the dialog when it is taller than the screen.
+    auto* desplazable = dialogo.findChild<QScrollArea*>();
+    ASSERT_NE(desplazable, nullptr);
+    EXPECT_EQ(desplazable->widget(), dialogo.cuerpo()->parentWidget());
+    EXPECT_EQ(dialogo.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
     EXPECT_EQ(dialogo.cuerpo()->contentsMargins(), QMargins(24, 16, 24, 16));
     EXPECT_EQ(dialogo.cuerpo()->spacing(), 12);
     EXPECT_FALSE(dialogo.isModal());

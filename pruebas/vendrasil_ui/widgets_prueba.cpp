@@ -137,7 +137,9 @@ class EstiloQueAnota : public QProxyStyle {
     using QProxyStyle::unpolish;
 };
 
-TEST(Marcar, PoneTodasLasPropiedadesYRepuleUnaVez) {
+// A widget not polished yet reads its properties at its first polish; a polished one is
+// polished again once.
+TEST(Marcar, PoneTodasLasPropiedadesYRepuleUnaVezLoYaPulido) {
     QPushButton boton;
     EstiloQueAnota estilo;
     boton.setStyle(&estilo);
@@ -145,11 +147,13 @@ TEST(Marcar, PoneTodasLasPropiedadesYRepuleUnaVez) {
     QPushButton* devuelto = widgets::detalle::marcar(
         &boton, {{"variante", QStringLiteral("peligro")}, {"grande", QStringLiteral("true")}});
     EXPECT_EQ(devuelto, &boton);
-    EXPECT_THAT(estilo.sucesos, testing::ElementsAre("unpolish", "polish peligro/true"));
+    EXPECT_TRUE(estilo.sucesos.empty());
+    boton.ensurePolished();
+    EXPECT_THAT(estilo.sucesos, testing::ElementsAre("polish peligro/true"));
 
     estilo.sucesos.clear();
-    widgets::detalle::marcar(&boton, {});
-    EXPECT_THAT(estilo.sucesos, testing::ElementsAre("unpolish", "polish peligro/true"));
+    widgets::detalle::marcar(&boton, {{"variante", QStringLiteral("exito")}});
+    EXPECT_THAT(estilo.sucesos, testing::ElementsAre("unpolish", "polish exito/true"));
     boton.setStyle(nullptr);
 }
 

@@ -9,8 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "pruebas/apoyo/conductor.h"
 #include "pruebas/e2e/ventana/apoyo_hub_e2e.h"
@@ -26,6 +29,7 @@ bool vacia(const fs::path& carpeta) {
     return !fs::exists(carpeta) || fs::is_empty(carpeta);
 }
 
+// Only the current user's branch was ever written to: the machine's opens all the same.
 TEST(ModoDiagnostico, SinPantallaEscribeElInformeExactoYLoGuarda) {
     Banco banco;
     banco.instalar("brelo", "Brelo", "2.1.0");
@@ -54,11 +58,10 @@ TEST(ModoDiagnostico, SinPantallaEscribeElInformeExactoYLoGuarda) {
         "    },\r\n"
         "    {\r\n"
         "      \"rama\": \"HKEY_LOCAL_MACHINE\",\r\n"
-        "      \"abierta\": false,\r\n"
+        "      \"abierta\": true,\r\n"
         "      \"entradas\": 0,\r\n"
         "      \"de_la_casa\": 0,\r\n"
-        "      \"error\": \"NoEncontrado: HKEY_LOCAL_MACHINE: El sistema no puede encontrar el "
-        "archivo especificado.\"\r\n"
+        "      \"error\": \"\"\r\n"
         "    }\r\n"
         "  ],\r\n"
         "  \"instaladas\": [\r\n"
@@ -423,11 +426,33 @@ TEST_F(ModoFoto, CerrarConLaConsultaAtascadaSaleSinEsperarAlServidor) {
     EXPECT_LT(salida - *pregunta, std::chrono::seconds(6));
 }
 
+// A display that does not answer is no display: Qt would abort in English. The off-screen
+// platform serves a window but not a picture, which needs real fonts.
 TEST(ModoVentana, SinPantallaLoDiceYSale) {
     const Banco banco;
-    const auto fin = banco.hub({});
-    EXPECT_EQ(fin.codigo, 1);
-    EXPECT_TRUE(fin.errores.starts_with("No hay una pantalla en este equipo")) << fin.errores;
+    struct Caso {
+        std::vector<std::string> argumentos;
+        std::map<std::string, std::string> variables;
+    };
+    const std::vector<Caso> casos{
+        {{}, {}},
+        {{}, {{"DISPLAY", ":999"}}},
+        {{"--foto", "a.png"}, {{"DISPLAY", ":999"}}},
+        {{"--foto", "a.png"}, {{"QT_QPA_PLATFORM", "offscreen"}}},
+        {{"--foto", "a.png"}, {{"QT_QPA_PLATFORM", "minimal"}, {"DISPLAY", ":999"}}},
+    };
+    for (const auto& caso : casos) {
+        auto entorno = banco.entorno();
+        for (const auto& [nombre, valor] : caso.variables) {
+            entorno[nombre] = valor;
+        }
+        const auto fin = banco.hub(caso.argumentos, entorno);
+        EXPECT_EQ(fin.codigo, 1) << fin.errores;
+        EXPECT_EQ(fin.errores,
+                  "No hay una pantalla en este equipo: la ventana de Vendrasil no se puede abrir. "
+                  "Ejecútelo con una pantalla (por ejemplo bajo xvfb-run).\n");
+        EXPECT_FALSE(std::filesystem::exists(banco.casa() / "a.png"));
+    }
 }
 
 }  // namespace

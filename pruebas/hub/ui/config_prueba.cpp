@@ -426,13 +426,14 @@ TEST_F(Dialogo, MientrasElLlaveroTardaElDialogoEsperaSinBloquearse) {
     EXPECT_EQ(ajustes::leer().at("proveedor_ia"), "gemini");
 }
 
-TEST_F(Dialogo, LaVentanaYElDialogoSeVistenALaLetraElegidaYLaVentanaSeEnsancha) {
+TEST_F(Dialogo, LaVentanaYElDialogoSeVistenALaLetraElegidaSinCortarNada) {
     const pruebas::EquipoDePrueba equipo;
     hub::ui::ventana::VentanaHub ventana;
     ventana._relector->stop();
+    ventana._informar("Todo está al día.", "exito");
     ventana.show();
-    const int ancho = ventana.width();
     const double letra = ventana._version->font().pointSizeF();
+    const double letra_del_aviso = ventana._aviso->texto()->font().pointSizeF();
     double letra_del_dialogo = 0;
     double antes_en_el_dialogo = 0;
     const pruebas::Conductor conductor([&](QWidget* modal) {
@@ -448,9 +449,10 @@ TEST_F(Dialogo, LaVentanaYElDialogoSeVistenALaLetraElegidaYLaVentanaSeEnsancha) 
     EXPECT_EQ(vendrasil_ui::escala::factor(), 2.0);
     EXPECT_GT(letra_del_dialogo, 1.8 * antes_en_el_dialogo) << "the open dialog re-dressed at once";
     EXPECT_GT(ventana._version->font().pointSizeF(), 1.8 * letra);
+    EXPECT_GT(ventana._aviso->texto()->font().pointSizeF(), 1.8 * letra_del_aviso)
+        << "the notice line shown at the change takes the new letters too";
     EXPECT_GE(ventana.width(), ventana.minimumSizeHint().width())
         << "the bottom band's buttons keep their letters";
-    EXPECT_GT(ventana.width(), ancho);
 }
 
 }  // namespace

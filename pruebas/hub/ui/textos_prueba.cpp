@@ -28,6 +28,13 @@ TEST(Textos, ResumenYAvisoDelCero) {
         {"ramas",
          {{{"rama", "HKEY_CURRENT_USER"}, {"abierta", false}, {"error", "NoEncontrado: x"}},
           {{"abierta", false}}}}};
+    // The error's own full stop would stand beside the notice's.
+    const ordered_json con_punto{
+        {"ramas",
+         {{{"rama", "HKEY_CURRENT_USER"}, {"abierta", true}, {"entradas", 2}, {"de_la_casa", 0}},
+          {{"rama", "HKEY_LOCAL_MACHINE"},
+           {"abierta", false},
+           {"error", "AccesoDenegado: HKEY_LOCAL_MACHINE: Acceso denegado."}}}}};
     struct Caso {
         ordered_json informe;
         bool guardado;
@@ -47,6 +54,13 @@ TEST(Textos, ResumenYAvisoDelCero) {
         {cerradas, false, "CURRENT_USER: no se abrió (NoEncontrado: x) · ?: no se abrió (?)",
          "No se pudo leer el registro de Windows. CURRENT_USER: no se abrió (NoEncontrado: x) · ?: "
          "no se abrió (?)."},
+        {con_punto, true,
+         "CURRENT_USER: 2 entradas, 0 de la casa · LOCAL_MACHINE: no se abrió (AccesoDenegado: "
+         "HKEY_LOCAL_MACHINE: Acceso denegado)",
+         "No se detectó ninguna herramienta de Vendrasil instalada (CURRENT_USER: 2 entradas, 0 "
+         "de la casa · LOCAL_MACHINE: no se abrió (AccesoDenegado: HKEY_LOCAL_MACHINE: Acceso "
+         "denegado)). Pulse «Buscar actualizaciones» o «Instalar desde archivo…». Si usted sí las "
+         "tiene instaladas, envíe %APPDATA%\\Vendrasil\\Hub\\hub.log a Vendrasil."},
         {ordered_json::object(), true, "sin ramas",
          "No se detectó ninguna herramienta de Vendrasil instalada (sin ramas). Pulse «Buscar "
          "actualizaciones» o «Instalar desde archivo…». Si usted sí las tiene instaladas, envíe "

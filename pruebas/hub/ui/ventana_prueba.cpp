@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "hub/nucleo/version.h"
 #include "hub/ui/idioma.h"
@@ -91,36 +94,60 @@ TEST_F(Ventana, CadaAvisoReemplazaAlAnteriorYLaLineaQuedaALaVista) {
     EXPECT_EQ(ventana->_aviso->texto()->textFormat(), Qt::PlainText);
 }
 
-TEST_F(Ventana, SeEnsanchaCuandoLaLetraGrandePideMasAncho) {
-    const int ancho_normal = VentanaHub().width();
-    const pruebas::LetraTemporal letra(1.5);
-    // Measured before the first paint: the window is already as wide as its frame asks.
-    const VentanaHub ventana;
-    EXPECT_GT(ventana.width(), ancho_normal);
-    EXPECT_EQ(ventana.width(), ventana.minimumSizeHint().width());
+// At large letters the window stays on its screen (the off-screen one is 800 pixels wide): the
+// bottom band's buttons flow onto further lines instead of widening it, and none of them is cut.
+TEST_F(Ventana, ConLetraGrandeNoSaleDeLaPantallaYLaBandaBajaDeLinea) {
+    const pruebas::LetraTemporal letra(2.0);
+    VentanaHub ventana;
+    ventana._boton_todas->show();
+    ventana._boton_hub->show();
+    ventana.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    // The off-screen platform's frame is a fixed pair of pixels the window cannot shed.
+    const QRect area = ventana.screen()->availableGeometry();
+    EXPECT_LE(ventana.width(), area.width());
+    EXPECT_GE(ventana.x(), area.x());
+    EXPECT_GE(ventana.width(), ventana.minimumSizeHint().width());
+    std::set<int> lineas;
+    for (auto* boton : ventana._boton_todas->parentWidget()->findChildren<QPushButton*>()) {
+        const QRect donde(boton->mapTo(&ventana, QPoint(0, 0)), boton->size());
+        EXPECT_TRUE(ventana.rect().contains(donde)) << boton->text().toStdString();
+        EXPECT_GE(boton->width(), boton->minimumSizeHint().width());
+        lineas.insert(donde.y());
+    }
+    EXPECT_GT(lineas.size(), 1U);
 }
 
+// A fresh machine's registry is empty, not unreadable: its first window says no tool was found.
 TEST_F(Ventana, UnCeroPersistenteSeReintentaUnaVezYLuegoSeExplica) {
     const auto ventana = abrir();
     EXPECT_FALSE(ventana->_aviso->isVisible());
     ASSERT_TRUE(pruebas::esperar_a([&] { return ventana->_lecturas == 2; }));
     EXPECT_TRUE(ventana->_aviso->isVisible());
+    const std::string resumen =
+        "CURRENT_USER: 0 entradas, 0 de la casa · LOCAL_MACHINE: 0 entradas, 0 de la casa";
+    EXPECT_EQ(ventana->_aviso->texto()->text().toStdString(),
+              "No se detectó ninguna herramienta de Vendrasil instalada (" + resumen +
+                  "). Pulse «Buscar actualizaciones» o «Instalar desde archivo…». Si usted sí las "
+                  "tiene instaladas, envíe %APPDATA%\\Vendrasil\\Hub\\hub.log a Vendrasil.");
+    EXPECT_TRUE(std::filesystem::exists(equipo_.hub() / "diagnostico_hub.txt"));
+    const auto bitacora = equipo_.bitacora();
+    EXPECT_NE(std::find(bitacora.begin(), bitacora.end(), "cero persistente · " + resumen),
+              bitacora.end());
+
+    // A later zero goes to the diagnosis at once, with no further retry; a registry that cannot
+    // be read at all says so.
+    std::filesystem::remove_all(equipo_.registro_ruta());
+    pruebas::escribir_archivo(equipo_.registro_ruta(), "no es una carpeta");
+    ventana->_informar("otro", "info");
+    ventana->releer_catalogo();
+    EXPECT_EQ(ventana->_lecturas, 3);
     const QString aviso = ventana->_aviso->texto()->text();
     EXPECT_TRUE(
         aviso.startsWith("No se pudo leer el registro de Windows. CURRENT_USER: no se abrió ("))
         << aviso.toStdString();
     EXPECT_TRUE(aviso.endsWith(". Se guardó un diagnóstico en %APPDATA%\\Vendrasil\\Hub."));
-    EXPECT_TRUE(std::filesystem::exists(equipo_.hub() / "diagnostico_hub.txt"));
-    const auto bitacora = equipo_.bitacora();
-    EXPECT_TRUE(std::any_of(bitacora.begin(), bitacora.end(), [](const std::string& linea) {
-        return linea.starts_with("cero persistente · CURRENT_USER: no se abrió (");
-    }));
-
-    // A later zero goes to the diagnosis at once, with no further retry.
-    ventana->_informar("otro", "info");
-    ventana->releer_catalogo();
-    EXPECT_EQ(ventana->_lecturas, 3);
-    EXPECT_TRUE(ventana->_aviso->texto()->text().startsWith("No se pudo leer el registro"));
 }
 
 TEST_F(Ventana, LaRelecturaRepintaSoloCuandoCambiaLaCuenta) {

@@ -16,7 +16,8 @@ namespace tema = vendrasil_ui::tema;
 TEST(SinAplicacion, LaHojaSeConstruyeEnteraYSinSitioParaTildes) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
     const QString hoja = tema::hoja_de_estilos();
-    EXPECT_EQ(hoja.count(u'}'), 57);
+    // The house rules, the check box's square and three rules for each of the four notice tones.
+    EXPECT_EQ(hoja.count(u'}'), 58 + 3 * 4);
     EXPECT_TRUE(
         hoja.contains(QStringLiteral("letter-spacing: 1px;\n    color: #707070;\n"
                                      "    padding-top: 0px;\n}")));
