@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,31 @@ std::string leer_archivo(const std::filesystem::path& ruta) {
     std::ostringstream contenido;
     contenido << entrada.rdbuf();
     return contenido.str();
+}
+
+std::vector<std::filesystem::path> archivos_que_contienen(
+    const std::vector<std::filesystem::path>& carpetas, const std::vector<std::string>& formas) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> hallados;
+    for (const auto& carpeta : carpetas) {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(carpeta, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (!it->is_regular_file(error)) {
+                continue;
+            }
+            std::ifstream archivo(it->path(), std::ios::binary);
+            std::ostringstream contenido;
+            contenido << archivo.rdbuf();
+            const std::string texto = contenido.str();
+            if (std::any_of(formas.begin(), formas.end(), [&](const std::string& forma) {
+                    return texto.find(forma) != std::string::npos;
+                })) {
+                hallados.push_back(it->path());
+            }
+        }
+    }
+    return hallados;
 }
 
 int pid_terminado() {

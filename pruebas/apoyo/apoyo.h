@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pruebas {
 
@@ -46,6 +47,11 @@ void sin_proxies();
 // Whole-file helpers for fixtures.
 [[nodiscard]] std::string leer_archivo(const std::filesystem::path& ruta);
 void escribir_archivo(const std::filesystem::path& ruta, const std::string& contenido);
+
+// Every regular file below the folders whose bytes hold one of the forms: where a secret that must
+// never reach a file did.
+[[nodiscard]] std::vector<std::filesystem::path> archivos_que_contienen(
+    const std::vector<std::filesystem::path>& carpetas, const std::vector<std::string>& formas);
 
 // The environment a test program runs in: no proxies, and the user-data root, the roaming
 // application data and the uninstall registry in a private folder of its own, so no test writes

@@ -106,26 +106,7 @@ TEST(LlaveroReal, CerradoNoEntregaNiGuardaClaves) {
 // Every regular file below the folders, searched for the key in UTF-8 and in UTF-16.
 std::vector<fs::path> donde_aparece(const std::vector<fs::path>& carpetas,
                                     const std::string& clave) {
-    std::vector<fs::path> hallados;
-    const std::string en_utf16 = blob(clave);
-    for (const auto& carpeta : carpetas) {
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(carpeta, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (!it->is_regular_file(error)) {
-                continue;
-            }
-            std::ifstream archivo(it->path(), std::ios::binary);
-            std::ostringstream contenido;
-            contenido << archivo.rdbuf();
-            const std::string texto = contenido.str();
-            if (texto.find(clave) != std::string::npos ||
-                texto.find(en_utf16) != std::string::npos) {
-                hallados.push_back(it->path());
-            }
-        }
-    }
-    return hallados;
+    return pruebas::archivos_que_contienen(carpetas, {clave, blob(clave)});
 }
 
 TEST(LlaveroReal, LaClaveSoloLlegaAlEntornoDelProgramaLanzado) {

@@ -126,25 +126,7 @@ std::vector<fs::path> archivos_con_la_clave(const std::vector<fs::path>& carpeta
         en_utf16 += letra;
         en_utf16 += '\0';
     }
-    std::vector<fs::path> hallados;
-    for (const auto& carpeta : carpetas) {
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(carpeta, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (!it->is_regular_file(error)) {
-                continue;
-            }
-            std::ifstream archivo(it->path(), std::ios::binary);
-            std::ostringstream contenido;
-            contenido << archivo.rdbuf();
-            const std::string texto = contenido.str();
-            if (texto.find(CLAVE) != std::string::npos ||
-                texto.find(en_utf16) != std::string::npos) {
-                hallados.push_back(it->path());
-            }
-        }
-    }
-    return hallados;
+    return pruebas::archivos_que_contienen(carpetas, {std::string(CLAVE), en_utf16});
 }
 
 class LlaveroCerrado : public testing::Test {
