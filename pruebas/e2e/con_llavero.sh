@@ -9,24 +9,17 @@ if [[ ${1:-} == --sin-llavero ]]; then
     llavero=0
     shift
 fi
+# shellcheck source=pruebas/e2e/llavero_comun.sh
+comun="$(dirname "${BASH_SOURCE[0]}")/llavero_comun.sh"
+source "$comun"
 casa=$(mktemp -d)
 trap 'rm -rf "$casa"' EXIT
-mkdir -p "$casa/home" "$casa/run" "$casa/tmp"
-chmod 700 "$casa/run"
-export HOME="$casa/home" XDG_RUNTIME_DIR="$casa/run" TMPDIR="$casa/tmp" TEMP="$casa/tmp" TMP="$casa/tmp"
-unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME DISPLAY WAYLAND_DISPLAY
+casa_aislada "$casa"
 dbus-run-session -- bash -c '
-    if [[ $1 == 1 ]]; then
-        echo -n x | gnome-keyring-daemon --unlock --components=secrets --daemonize > /dev/null
-        # The program starts once the keyring answers on the bus, so that no call of its own
-        # has D-Bus start a second, locked daemon.
-        for _ in $(seq 50); do
-            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2> /dev/null |
-                grep -q "boolean true" && break
-            sleep 0.1
-        done
+    source "$1"
+    if [[ $2 == 1 ]]; then
+        echo -n x | abrir_llavero
     fi
-    shift
+    shift 2
     exec "$@"
-' con_llavero "$llavero" "$@"
+' con_llavero "$comun" "$llavero" "$@"

@@ -22,17 +22,6 @@ std::set<std::string> nombres_en(const fs::path& carpeta) {
     return nombres;
 }
 
-// The number of a process that has ended and been reaped.
-pid_t proceso_terminado() {
-    const pid_t hijo = ::fork();
-    if (hijo == 0) {
-        ::_exit(0);
-    }
-    int estado = 0;
-    ::waitpid(hijo, &estado, 0);
-    return hijo;
-}
-
 TEST(EscrituraAtomica, ReemplazaElArchivoYNoDejaTemporales) {
     const pruebas::CarpetaTemporal carpeta;
     const auto destino = carpeta / "valores.json";
@@ -52,7 +41,7 @@ TEST(EscrituraAtomica, SinCarpetaFallaConErrorDelSistema) {
 // a sibling of a living process, of this one, or of another target stays.
 TEST(EscrituraAtomica, ElSiguienteEscritorRetiraLosHermanosAbandonados) {
     const pruebas::CarpetaTemporal carpeta;
-    const std::string muerto = std::to_string(proceso_terminado());
+    const std::string muerto = std::to_string(pruebas::pid_terminado());
     const std::string vivo = std::to_string(::getppid());
     const std::string propio = std::to_string(::getpid());
     struct Caso {

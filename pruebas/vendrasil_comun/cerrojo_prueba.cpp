@@ -48,17 +48,6 @@ struct Escena {
     }
 };
 
-// The id of a process that has ended and been waited for.
-int pid_terminado() {
-    const pid_t hijo = ::fork();
-    if (hijo == 0) {
-        ::_exit(0);
-    }
-    int estado = 0;
-    ::waitpid(hijo, &estado, 0);
-    return hijo;
-}
-
 constexpr std::string_view ABANDONADO =
     "  el cerrojo de compilacion.lock estaba abandonado: se retira";
 
@@ -107,7 +96,7 @@ TEST(Cerrojo, UnCerrojoIlegibleMuertoOCaducadoSeRetiraSinEsperar) {
         {"12\xFF\nAlguien\n", 0h},
         {"-4\nAlguien\n", 0h},
         {"99999999999999999999\nAlguien\n", 0h},
-        {std::to_string(pid_terminado()) + "\nMuerta\n", 0h},
+        {std::to_string(pruebas::pid_terminado()) + "\nMuerta\n", 0h},
         // Older than two hours: abandoned although its process still runs.
         {vivo + "\nEterna\n", 3h},
     };
@@ -325,7 +314,7 @@ TEST(CerrojoEntreProcesos, DosTitularesNuncaCoinciden) {
     // All three start by judging one abandoned lock: only one may remove it and take its place.
     fs::create_directories(carpeta / "Vendrasil");
     pruebas::escribir_archivo(carpeta / "Vendrasil" / "compilacion.lock",
-                              std::to_string(pid_terminado()) + "\nMuerta\n");
+                              std::to_string(pruebas::pid_terminado()) + "\nMuerta\n");
     std::vector<std::thread> hilos;
     hilos.reserve(PROCESOS);
     std::vector<int> codigos(PROCESOS, -1);
