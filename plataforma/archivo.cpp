@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "plataforma/descriptor.h"
+
 namespace plataforma {
 namespace {
 
@@ -104,16 +106,7 @@ Archivo& Archivo::operator=(Archivo&& otro) noexcept {
 }
 
 void Archivo::anexar(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t escritos = ::write(fd_, bytes.data(), bytes.size());
-        if (escritos < 0 && errno == EINTR) {
-            continue;
-        }
-        if (escritos <= 0) {
-            fallar(escritos < 0 ? errno : EIO, "no se pudo escribir en", ruta_);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(escritos));
-    }
+    escribir_todo(fd_, bytes, "no se pudo escribir en " + ruta_.string());
 }
 
 bool Archivo::sigue_en_su_ruta() const {

@@ -1,7 +1,6 @@
 #include "plataforma/escritura_atomica.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <system_error>
 
 #include "plataforma/descriptor.h"
+#include "plataforma/procesos.h"
 
 namespace plataforma {
 namespace {
@@ -72,7 +72,7 @@ std::optional<pid_t> dueno(std::string_view resto) {
 
 bool abandonado(const fs::directory_entry& entrada, std::string_view resto) {
     if (const auto pid = dueno(resto)) {
-        return *pid != ::getpid() && ::kill(*pid, 0) != 0 && errno == ESRCH;
+        return *pid != ::getpid() && !vivo(*pid);
     }
     std::error_code codigo;
     const auto cuando = entrada.last_write_time(codigo);
@@ -105,22 +105,9 @@ std::string nombre_de_hermano(const fs::path& objetivo) {
            std::to_string(siguiente.fetch_add(1));
 }
 
-void escribir_todo(const Descriptor& archivo, std::string_view bytes, const fs::path& objetivo) {
-    while (!bytes.empty()) {
-        const ssize_t escritos = ::write(archivo.fd(), bytes.data(), bytes.size());
-        if (escritos < 0 && errno == EINTR) {
-            continue;
-        }
-        if (escritos < 0) {
-            fallar("no se pudo escribir junto a", objetivo);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(escritos));
-    }
-}
-
 void asentar(const Descriptor& archivo, std::string_view bytes, unsigned permisos,
              const fs::path& objetivo) {
-    escribir_todo(archivo, bytes, objetivo);
+    escribir_todo(archivo.fd(), bytes, "no se pudo escribir junto a " + objetivo.string());
     if (::fchmod(archivo.fd(), static_cast<mode_t>(permisos)) != 0 || ::fsync(archivo.fd()) != 0) {
         fallar("no se pudo asentar el archivo temporal junto a", objetivo);
     }
