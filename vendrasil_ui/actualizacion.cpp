@@ -67,7 +67,7 @@ bool ofrecer(QWidget* padre, const Novedad& novedad, const OpcionesOferta& opcio
     {
         tema::Dialogo dialogo(padre, QStringLiteral("Hay una versión nueva de ") + titulo,
                               {.ancho = ANCHO, .alto = ALTO});
-        auto* etiqueta = new QLabel(cuerpo(novedad));
+        auto* etiqueta = widgets::etiqueta(cuerpo(novedad));
         etiqueta->setWordWrap(true);
         dialogo.cuerpo()->addWidget(etiqueta, 1);
         auto* fila = new QHBoxLayout;

@@ -1,14 +1,19 @@
 #include "vendrasil_ui/tema.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonValue>
 #include <QLibraryInfo>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
@@ -17,9 +22,21 @@
 #include <QStyle>
 #include <QTranslator>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include "plataforma/bytes_le.h"
+#include "vendrasil_comun/icono.h"
 #include "vendrasil_marca/manual.h"
 #include "vendrasil_ui/escala.h"
 #include "vendrasil_ui/widgets_indicadores.h"
@@ -53,8 +70,61 @@ void reestilar_si_puede(QWidget* widget) {
     }
 }
 
+namespace icono = vendrasil_comun::icono;
+
+// A PNG image of an icon file, read by Qt's own PNG reader. A reader left to find the format
+// loads every image plugin to ask it first, three libraries the window never uses.
+std::optional<QImage> de_png(const icono::Datos& datos) {
+    QByteArray bytes(reinterpret_cast<const char*>(datos.data()),
+                     static_cast<qsizetype>(datos.size()));
+    QBuffer fuente(&bytes);
+    fuente.open(QIODevice::ReadOnly);
+    QImageReader lector(&fuente, "png");
+    lector.setAutoDetectImageFormat(false);
+    QImage imagen = lector.read();
+    return imagen.isNull() ? std::nullopt : std::optional<QImage>(std::move(imagen));
+}
+
+// A 32-bit bitmap image of an icon file: a 40-byte header declaring twice the height, the BGRA
+// rows bottom-up, then a one-bit mask that Qt's reader, too, leaves aside for 32-bit images.
+// Anything else is left to Qt's reader.
+std::optional<QImage> de_mapa_de_bits(const icono::Imagen& imagen) {
+    constexpr std::size_t CABECERA = 40;
+    const icono::Datos& datos = *imagen.datos;
+    const std::span<const std::byte> bytes(datos);
+    const auto ancho = static_cast<std::size_t>(imagen.ancho);
+    const auto alto = static_cast<std::size_t>(imagen.alto);
+    const std::size_t fila = ancho * 4;
+    if (bytes.size() < CABECERA + fila * alto || plataforma::bytes_le::u32(bytes, 0) != CABECERA ||
+        plataforma::bytes_le::u32(bytes, 4) != ancho ||
+        plataforma::bytes_le::u32(bytes, 8) != 2 * alto ||
+        plataforma::bytes_le::u16(bytes, 14) != 32 || plataforma::bytes_le::u32(bytes, 16) != 0) {
+        return std::nullopt;
+    }
+    QImage salida(imagen.ancho, imagen.alto, QImage::Format_ARGB32);
+    for (std::size_t y = 0; y < alto; ++y) {
+        // BGRA bytes are a little-endian 0xAARRGGBB, QImage's ARGB32 pixel.
+        std::memcpy(salida.scanLine(static_cast<int>(y)),
+                    datos.data() + CABECERA + (alto - 1 - y) * fila, fila);
+    }
+    return salida;
+}
+
+std::optional<QImage> decodificar(const icono::Imagen& imagen) {
+    static constexpr std::array<std::byte, 4> FIRMA_PNG{std::byte{0x89}, std::byte{'P'},
+                                                        std::byte{'N'}, std::byte{'G'}};
+    if (!imagen.datos) {
+        return std::nullopt;
+    }
+    if (imagen.datos->size() >= FIRMA_PNG.size() &&
+        std::equal(FIRMA_PNG.begin(), FIRMA_PNG.end(), imagen.datos->begin())) {
+        return de_png(*imagen.datos);
+    }
+    return de_mapa_de_bits(imagen);
+}
+
 QIcon icono_de_marca() {
-    return QIcon(QString::fromStdU16String(manual::ICONO().u16string()));
+    return detalle::icono_de_archivo(manual::ICONO());
 }
 
 // The side of a check box's square at the smallest letter size, as the Fusion style draws it.
@@ -358,6 +428,18 @@ QString hoja_de_estilos() {
            seccion_menus() + seccion_avisos();
 }
 
+PrecargaDeFuentes::PrecargaDeFuentes() {
+#if defined(__linux__)
+    hilo_ = std::jthread([] { FcInit(); });
+#endif
+}
+
+void PrecargaDeFuentes::esperar() {
+    if (hilo_.joinable()) {
+        hilo_.join();
+    }
+}
+
 bool poner_en_castellano(QApplication& app) {
     return detalle::instalar_catalogo(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
@@ -460,6 +542,25 @@ void encajar(QWidget* ventana, QSize deseado, QSize minimo) {
     if (encaje.posicion) {
         ventana->move(*encaje.posicion);
     }
+}
+
+QIcon icono_de_archivo(const std::filesystem::path& ruta) {
+    const QString como_texto = QString::fromStdU16String(ruta.u16string());
+    std::vector<icono::Imagen> imagenes;
+    try {
+        imagenes = icono::imagenes_del_ico(ruta);
+    } catch (const std::exception&) {
+        return QIcon(como_texto);
+    }
+    QIcon resultado;
+    for (const icono::Imagen& imagen : imagenes) {
+        const std::optional<QImage> decodificada = decodificar(imagen);
+        if (!decodificada) {
+            return QIcon(como_texto);
+        }
+        resultado.addPixmap(QPixmap::fromImage(*decodificada));
+    }
+    return resultado;
 }
 
 }  // namespace detalle

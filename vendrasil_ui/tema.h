@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QIcon>
 #include <QLatin1String>
 #include <QMainWindow>
 #include <QPoint>
@@ -14,7 +15,9 @@
 #include <QVariant>
 #include <QWidget>
 #include <array>
+#include <filesystem>
 #include <optional>
+#include <thread>
 
 // The house theme of a Qt application: its style sheet, the dressing of the application, and the
 // base window and dialog.
@@ -28,6 +31,20 @@ namespace vendrasil_ui::tema {
 // above the font's ascent line; never negative. Without a GUI application, or for a size that is
 // not a positive number, 0.
 [[nodiscard]] int sitio_para_las_tildes(const QString& familia, double puntos);
+
+// Has the system's font configuration read on a thread of its own. On Linux the first text Qt
+// measures has fontconfig parse its configuration files and load its caches, some 5 ms that
+// would delay the first window on the main thread; made just before the application, the reading
+// overlaps with the application's connection to the display. `esperar` (and the destructor) joins
+// it: call it once the application exists, before any text is measured. Elsewhere, nothing.
+class PrecargaDeFuentes {
+  public:
+    PrecargaDeFuentes();
+    void esperar();
+
+  private:
+    std::jthread hilo_;
+};
 
 // Installs Qt's own Spanish catalogue from the folder where Qt keeps its translations, so that the
 // buttons and menus Qt supplies speak Spanish. False when the catalogue could not be loaded; then
@@ -166,6 +183,11 @@ struct Ensanche {
 // The available area of the screen a top-level widget reports as its own, else of the primary
 // screen; none without a screen.
 [[nodiscard]] std::optional<QRect> area_disponible(const QWidget* ventana);
+
+// The icon of an .ico file, every image of it. The PNG and 32-bit images an icon is made of are
+// decoded here, without Qt's image plugins; a file with any other kind, or that cannot be read,
+// is left whole to Qt's reader.
+[[nodiscard]] QIcon icono_de_archivo(const std::filesystem::path& ruta);
 
 // Sets the minimum size, the size and the position of a top-level widget, in that order, on the
 // screen it reports as its own, else on the primary screen.

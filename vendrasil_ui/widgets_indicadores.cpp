@@ -102,7 +102,7 @@ const detalle::TablaDeTonos& Aviso::TONOS() {
 }
 
 Aviso::Aviso(const QString& texto, const QString& tono, QWidget* padre)
-    : QFrame(padre), banda_(new QFrame), texto_(new QLabel) {
+    : QFrame(padre), banda_(new QFrame), texto_(etiqueta()) {
     auto* fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
@@ -264,6 +265,10 @@ class VentanaHub : public vendrasil_ui::tema::Ventana {
     // The count the offers last put on the updates figure; none before the first.
     std::optional<std::size_t> _cuenta_ofrecida;
 };
+
+// The application of the window and picture modes, made as the hub starts: the system's fonts
+// are read on a thread while it connects to the display.
+[[nodiscard]] std::unique_ptr<QApplication> nueva_aplicacion(int& argc, char** argv);
 
 // Punto de entrada de la ventana. Devuelve el código de salida.
 int abrir(int& argc, char** argv);

@@ -36,11 +36,16 @@ QApplication& aplicacion(int& argc, char** argv, std::unique_ptr<QApplication>& 
     if (auto* existente = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return *existente;
     }
-    propia = std::make_unique<QApplication>(argc, argv);
+    propia = nueva_aplicacion(argc, argv);
     return *propia;
 }
 
 }  // namespace
+
+std::unique_ptr<QApplication> nueva_aplicacion(int& argc, char** argv) {
+    vendrasil_ui::tema::PrecargaDeFuentes fuentes;
+    return std::make_unique<QApplication>(argc, argv);
+}
 
 int abrir(int& argc, char** argv) {
     std::unique_ptr<QApplication> propia;

@@ -61,7 +61,8 @@ paquete_e2e(vendrasil_comun vendrasil_comun
             nlohmann_json::nlohmann_json)
 paquete_e2e(hub_nucleo hub/nucleo DEPENDE vendrasil_comun_e2e vendrasil_marca plataforma)
 paquete_e2e(vendrasil_ui vendrasil_ui
-    DEPENDE vendrasil_marca vendrasil_comun_e2e Qt6::Widgets Qt6::Gui)
+    DEPENDE vendrasil_marca vendrasil_comun_e2e Qt6::Widgets Qt6::Gui
+            vendrasil_fuentes_del_sistema)
 paquete_e2e(hub_ui hub/ui DEPENDE hub_nucleo_e2e vendrasil_ui_e2e PkgConfig::XCB)
 
 # The manifest signer over the same foundation, so that no test program links both builds of it.

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QJsonValue>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -13,8 +15,12 @@
 #include <QStyle>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apoyo_widgets.h"
@@ -80,6 +86,67 @@ TEST_F(Tema, AplicarVisteLaAplicacion) {
     EXPECT_EQ(fuente.weight(), QFont::Normal);
     ASSERT_TRUE(manual::activo_disponible(manual::ICONO())) << "falta el icono junto al programa";
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+// Every image of an icon as Qt's own ICO reader gives it, by size.
+std::map<std::pair<int, int>, QImage> imagenes_de(const QIcon& icono) {
+    std::map<std::pair<int, int>, QImage> imagenes;
+    for (const QSize lado : icono.availableSizes()) {
+        imagenes[{lado.width(), lado.height()}] =
+            icono.pixmap(lado).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+    return imagenes;
+}
+
+// A one-image icon file of a 2x2 32-bit bitmap: BGRA rows bottom-up, then the 1-bit mask rows
+// (each padded to four bytes).
+std::string ico_de_mapa_de_bits(const std::string& pixeles, const std::string& mascara) {
+    const auto le = [](std::uint32_t valor, int bytes) {
+        std::string texto;
+        for (int i = 0; i < bytes; ++i) {
+            texto += static_cast<char>((valor >> (8 * i)) & 0xFFU);
+        }
+        return texto;
+    };
+    const std::string imagen = le(40, 4) + le(2, 4) + le(4, 4) + le(1, 2) + le(32, 2) + le(0, 4) +
+                               le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + le(0, 4) + pixeles +
+                               mascara;
+    return le(0, 2) + le(1, 2) + le(1, 2) + std::string{2, 2, 0, 0} + le(1, 2) + le(32, 2) +
+           le(static_cast<std::uint32_t>(imagen.size()), 4) + le(22, 4) + imagen;
+}
+
+// The brand icon is decoded without Qt's image plugins; it must look exactly as Qt's reader
+// draws it, and any file that is not made the brand's way goes whole to Qt's reader.
+TEST(IconoDeArchivo, DaLasMismasImagenesQueElLectorDeQt) {
+    const pruebas::CarpetaTemporal carpeta;
+    const std::string opaco("\x10\x20\x30\xff\x40\x50\x60\x80\x70\x80\x90\xff\x01\x02\x03\x7f", 16);
+    const std::string sin_alfa("\x10\x20\x30\x00\x40\x50\x60\x00\x70\x80\x90\x00\x01\x02\x03\x00",
+                               16);
+    const std::string mascara("\x40\x00\x00\x00\x80\x00\x00\x00", 8);
+    const std::string con_alfa = ico_de_mapa_de_bits(opaco, mascara);
+    struct Caso {
+        const char* que;
+        std::filesystem::path ruta;
+        std::string contenido;
+    };
+    const std::vector<Caso> casos = {
+        {"el icono de la marca", manual::ICONO(), {}},
+        {"un mapa de bits con alfa", carpeta / "alfa.ico", con_alfa},
+        {"un mapa de bits sin alfa", carpeta / "sin_alfa.ico",
+         ico_de_mapa_de_bits(sin_alfa, mascara)},
+        {"un archivo cortado", carpeta / "cortado.ico", con_alfa.substr(0, 30)},
+        {"un archivo vacío", carpeta / "vacio.ico", std::string()},
+    };
+    for (const auto& [que, ruta, contenido] : casos) {
+        if (ruta != manual::ICONO()) {
+            pruebas::escribir_archivo(ruta, contenido);
+        }
+        const auto esperadas = imagenes_de(QIcon(QString::fromStdU16String(ruta.u16string())));
+        EXPECT_EQ(imagenes_de(tema::detalle::icono_de_archivo(ruta)), esperadas) << que;
+        if (ruta == manual::ICONO()) {
+            EXPECT_EQ(esperadas.size(), 5U) << "16, 24, 32, 48 y 256 píxeles";
+        }
+    }
 }
 
 TEST_F(Tema, LaMarcaPreguntaAQtPorLasFamiliasInstaladas) {

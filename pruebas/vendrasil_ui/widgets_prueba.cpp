@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFrame>
 #include <QMetaMethod>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,6 +53,65 @@ TEST(Etiqueta, SoloLosRolesDeProsaParten) {
         EXPECT_EQ(rotulo->parent(), &padre);
         EXPECT_EQ(rotulo->property("rol").toString(), rol);
         EXPECT_EQ(rotulo->wordWrap(), parte) << rol.toStdString();
+    }
+}
+
+// A label remembers the heights it measured; after any change it must still measure exactly as a
+// plain Qt label set up the same way, at widths it had already answered for.
+TEST(Etiqueta, MideComoUnaDeQtTrasCadaCambio) {
+    struct Caso {
+        const char* cambio;
+        std::function<void(QLabel&)> aplicar;
+    };
+    const QString larga = QStringLiteral(
+        "Arma el expediente de mensura para dividir un inmueble en condominio, según la norma.");
+    const std::vector<Caso> casos = {
+        {"texto", [](QLabel& l) { l.setText(l.text() + l.text()); }},
+        {"fuente",
+         [](QLabel& l) {
+             QFont f = l.font();
+             f.setPointSize(f.pointSize() * 2);
+             l.setFont(f);
+         }},
+        {"hoja",
+         [](QLabel& l) {
+             l.setStyleSheet(QStringLiteral("font-size: 24pt;"));
+             l.ensurePolished();
+         }},
+        {"margen", [](QLabel& l) { l.setMargin(20); }},
+        {"sangria", [](QLabel& l) { l.setIndent(60); }},
+        {"margenes", [](QLabel& l) { l.setContentsMargins(40, 9, 40, 9); }},
+        {"marco",
+         [](QLabel& l) {
+             l.setFrameStyle(QFrame::Box | QFrame::Plain);
+             l.setLineWidth(9);
+         }},
+        {"sin partir", [](QLabel& l) { l.setWordWrap(false); }},
+        {"formato",
+         [](QLabel& l) {
+             l.setTextFormat(Qt::RichText);
+             l.setText(QStringLiteral("uno<br>dos<br>tres<br>cuatro"));
+         }},
+        {"minimo", [](QLabel& l) { l.setMinimumHeight(500); }},
+    };
+    const std::vector<int> anchos = {90, 160, 400};
+    for (const auto& [cambio, aplicar] : casos) {
+        const std::unique_ptr<QLabel> recuerda(widgets::etiqueta(larga, QStringLiteral("ayuda")));
+        QLabel de_qt(larga);
+        de_qt.setWordWrap(true);
+        std::vector<int> antes;
+        for (const int ancho : anchos) {
+            antes.push_back(recuerda->heightForWidth(ancho));
+            ASSERT_EQ(antes.back(), de_qt.heightForWidth(ancho)) << cambio;
+        }
+        aplicar(*recuerda);
+        aplicar(de_qt);
+        std::vector<int> despues;
+        for (const int ancho : anchos) {
+            despues.push_back(recuerda->heightForWidth(ancho));
+            EXPECT_EQ(despues.back(), de_qt.heightForWidth(ancho)) << cambio << " a " << ancho;
+        }
+        EXPECT_NE(antes, despues) << cambio << ": el cambio no movió ninguna altura";
     }
 }
 

@@ -1,4 +1,5 @@
-// The hub's window mode up to its first paint: the theme, Qt's Spanish, the window, shown. With
+// The hub's window mode up to its first paint: the application as the hub makes it, the theme,
+// Qt's Spanish, the window, shown. With
 // --fases it writes, on the standard error, the milliseconds each step took.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +33,8 @@ class Fases {
 
 int main(int argc, char** argv) {
     Fases fases(argc > 1 && std::strcmp(argv[1], "--fases") == 0);
-    QApplication app(argc, argv);
+    const auto propia = hub::ui::ventana::nueva_aplicacion(argc, argv);
+    QApplication& app = *propia;
     fases.marcar("aplicación de Qt");
     vendrasil_ui::tema::aplicar(app, hub::ui::ajustes_guardados::tamano_de_letra());
     fases.marcar("tema");
