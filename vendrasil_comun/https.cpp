@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "vendrasil_comun/libcurl.h"
+
 namespace vendrasil_comun::https {
 namespace {
 
@@ -31,14 +33,9 @@ constexpr long ESPERA_MAXIMA_MS = 1000;
 // so that a server cannot keep the client reading header lines for ever.
 constexpr std::size_t TOPE_DE_CABECERAS = std::size_t{256} * 1024;
 
-void iniciar_curl() {
-    static const bool iniciado = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            throw std::runtime_error("no se pudo iniciar libcurl");
-        }
-        return true;
-    }();
-    static_cast<void>(iniciado);
+// libcurl's functions; the library is loaded by the first connection (see abrir).
+const libcurl::Funciones& curl_de() {
+    return libcurl::funciones();
 }
 
 std::string segundos(double valor) {
@@ -203,7 +200,7 @@ CURLcode al_preparar_tls(CURL* /*curl*/, void* ssl_ctx, void* datos) {
 
 template <typename Valor>
 void poner(CURL* curl, CURLoption opcion, Valor valor) {
-    if (curl_easy_setopt(curl, opcion, valor) != CURLE_OK) {
+    if (curl_de().easy_setopt(curl, opcion, valor) != CURLE_OK) {
         throw std::runtime_error("libcurl no admite la opción " + std::to_string(opcion));
     }
 }
@@ -272,11 +269,11 @@ Respuesta::Transferencia::Transferencia(const std::string& direccion, const Limi
       contexto(std::move(confianza)) {
     limites.plazo_total = std::min(limites.plazo_total, ESPERA_TOPE_S);
     limites.ventana = std::min(limites.ventana, ESPERA_TOPE_S);
-    multi = curl_multi_init();
-    curl = curl_easy_init();
+    multi = curl_de().multi_init();
+    curl = curl_de().easy_init();
     if (multi == nullptr || curl == nullptr) {
-        curl_easy_cleanup(curl);
-        curl_multi_cleanup(multi);
+        curl_de().easy_cleanup(curl);
+        curl_de().multi_cleanup(multi);
         throw std::runtime_error("no se pudo preparar la conexión");
     }
     try {
@@ -305,20 +302,20 @@ Respuesta::Transferencia::Transferencia(const std::string& direccion, const Limi
         poner(curl, CURLOPT_WRITEDATA, static_cast<void*>(this));
         poner(curl, CURLOPT_HEADERFUNCTION, &al_recibir_cabecera);
         poner(curl, CURLOPT_HEADERDATA, static_cast<void*>(this));
-        if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        if (curl_de().multi_add_handle(multi, curl) != CURLM_OK) {
             throw std::runtime_error("no se pudo preparar la conexión");
         }
     } catch (...) {
-        curl_easy_cleanup(curl);
-        curl_multi_cleanup(multi);
+        curl_de().easy_cleanup(curl);
+        curl_de().multi_cleanup(multi);
         throw;
     }
 }
 
 Respuesta::Transferencia::~Transferencia() {
-    curl_multi_remove_handle(multi, curl);
-    curl_easy_cleanup(curl);
-    curl_multi_cleanup(multi);
+    curl_de().multi_remove_handle(multi, curl);
+    curl_de().easy_cleanup(curl);
+    curl_de().multi_cleanup(multi);
 }
 
 std::size_t Respuesta::Transferencia::al_recibir(char* datos, std::size_t /*uno*/,
@@ -357,7 +354,7 @@ std::size_t Respuesta::Transferencia::al_recibir_cabecera(char* datos, std::size
         return 0;
     } else if (linea == "\r\n" || linea == "\n") {
         long codigo = 0;
-        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &codigo);
+        curl_de().easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &codigo);
         // An interim answer or a redirection that the client follows is not the final response.
         const bool intermedia = codigo / 100 == 1 || (codigo / 100 == 3 && t.bloque_con_destino);
         if (!intermedia) {
@@ -370,13 +367,13 @@ std::size_t Respuesta::Transferencia::al_recibir_cabecera(char* datos, std::size
 
 void Respuesta::Transferencia::ejecutar() {
     int activas = 0;
-    const CURLMcode codigo = curl_multi_perform(multi, &activas);
+    const CURLMcode codigo = curl_de().multi_perform(multi, &activas);
     if (codigo != CURLM_OK) {
         lanzar_con_causa(ErrorDeConexion(url, "falló la conexión"),
-                         DetalleDelCliente(curl_multi_strerror(codigo)));
+                         DetalleDelCliente(curl_de().multi_strerror(codigo)));
     }
     int quedan = 0;
-    while (const CURLMsg* mensaje = curl_multi_info_read(multi, &quedan)) {
+    while (const CURLMsg* mensaje = curl_de().multi_info_read(multi, &quedan)) {
         if (mensaje->msg == CURLMSG_DONE) {
             terminada = true;
             resultado = mensaje->data.result;
@@ -436,8 +433,8 @@ void Respuesta::Transferencia::esperar(Listo listo) {
         const auto limite = std::max(proximo_limite(), ahora);
         const auto restante =
             std::max<long>(1, std::chrono::ceil<std::chrono::milliseconds>(limite - ahora).count());
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(restante, ESPERA_MAXIMA_MS)),
-                        nullptr);
+        curl_de().multi_poll(multi, nullptr, 0,
+                             static_cast<int>(std::min(restante, ESPERA_MAXIMA_MS)), nullptr);
     }
 }
 
@@ -446,7 +443,7 @@ void Respuesta::Transferencia::reanudar() {
         return;
     }
     pausada = false;
-    const CURLcode codigo = curl_easy_pause(curl, CURLPAUSE_CONT);
+    const CURLcode codigo = curl_de().easy_pause(curl, CURLPAUSE_CONT);
     if (codigo != CURLE_OK) {
         terminada = true;
         resultado = codigo;
@@ -470,9 +467,9 @@ std::string Respuesta::Transferencia::tomar(std::size_t maximo) {
 std::string Respuesta::Transferencia::destino_de_la_redireccion() const {
     long redirecciones = 0;
     const char* efectiva = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirecciones) != CURLE_OK ||
+    if (curl_de().easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirecciones) != CURLE_OK ||
         redirecciones == 0 ||
-        curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &efectiva) != CURLE_OK ||
+        curl_de().easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &efectiva) != CURLE_OK ||
         efectiva == nullptr) {
         return {};
     }
@@ -483,7 +480,8 @@ void Respuesta::Transferencia::fallar(bool leyendo) const {
     if (!rechazo.empty()) {
         throw ErrorDeConexion(url, rechazo);
     }
-    const std::string texto = detalle[0] != '\0' ? detalle.data() : curl_easy_strerror(resultado);
+    const std::string texto =
+        detalle[0] != '\0' ? detalle.data() : curl_de().easy_strerror(resultado);
     const DetalleDelCliente del_cliente(texto);
     const std::string redirigida = destino_de_la_redireccion();
     if (resultado == CURLE_UNSUPPORTED_PROTOCOL && !redirigida.empty()) {
@@ -502,7 +500,7 @@ void Respuesta::Transferencia::fallar(bool leyendo) const {
         case Clase::verificacion:
         case Clase::tls: {
             long verificacion = X509_V_OK;
-            curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verificacion);
+            curl_de().easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verificacion);
             const std::string razon =
                 (resultado == CURLE_PEER_FAILED_VERIFICATION || verificacion != X509_V_OK
                      ? razon_del_certificado(verificacion, texto)
@@ -615,14 +613,19 @@ Respuesta abrir(const std::string& url, const Limites& limites,
         !std::isfinite(limites.ventana) || limites.ventana <= 0) {
         throw std::invalid_argument("El tiempo de espera debe ser un número positivo de segundos.");
     }
-    iniciar_curl();
+    try {
+        static_cast<void>(libcurl::funciones());
+    } catch (const libcurl::NoSeCargo& error) {
+        lanzar_con_causa(ErrorDeConexion(url, "no se pudo cargar el cliente de conexiones seguras"),
+                         DetalleDelCliente(error.what()));
+    }
     auto t = std::make_unique<Respuesta::Transferencia>(url, limites, contexto);
     t->esperar([&t] { return t->cabeceras_finales; });
     if (!t->cabeceras_finales) {
         if (t->resultado != CURLE_OK) {
             t->fallar(false);
         }
-        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->estado);
+        curl_de().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &t->estado);
     }
     if (t->estado < 200 || t->estado > 299) {
         throw ErrorHttp(url, t->estado);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # First-paint benchmark: process start to the first painted window of the hub, against a bare Qt
-# Widgets window that opens and paints once, both timed by hyperfine in one run on one Xvfb
-# display. Target: the hub at most 1.5 times the bare window.
+# Widgets window that opens and paints once, both timed by hyperfine on one Xvfb display. The
+# two programs take turns over several rounds, so that a machine whose speed drifts during the
+# run weighs on both alike; the ratio is that of the medians (the means' ratio is printed too).
+# Target: the hub at most 1.5 times the bare window.
 #
 #   pruebas/bench/ventana.sh [CARPETA_DE_COMPILACION]   (default: build/normal)
+#   RONDAS (default 10) rounds of CORRIDAS (default 5) runs of each program.
 set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bin=${1:-$raiz/build/normal}/bin
@@ -22,19 +25,30 @@ for herramienta in brelo:Brelo:2.1.0 quima:Quima:3.0.2; do
         "$nombre" "$version" "$clave" > "$entrada/valores.json"
 done
 export VENDRASIL_REGISTRO="$trabajo/registro" APPDATA="$trabajo/datos" VENDRASIL_HOME="$trabajo/casa"
+export BIN="$bin" TRABAJO="$trabajo" RONDAS="${RONDAS:-10}" CORRIDAS="${CORRIDAS:-5}"
 unset QT_QPA_PLATFORM
 
 # The machine's load beside the ratio: a busy machine narrows the gap and hides a slow start.
 carga_antes=$(cut -d' ' -f1 /proc/loadavg)
-xvfb-run -a -s "-screen 0 1600x1000x24" \
-    hyperfine --warmup 3 --runs "${CORRIDAS:-20}" --export-json "$trabajo/tiempos.json" \
-    -n "ventana desnuda de Qt" "$bin/primera-pintura-qt" \
-    -n "hub" "$bin/primera-pintura-hub"
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    for ronda in $(seq "$RONDAS"); do
+        hyperfine -N --warmup 1 --runs "$CORRIDAS" --export-json "$TRABAJO/ronda-$ronda.json" \
+            -n "ventana desnuda de Qt" "$BIN/primera-pintura-qt" \
+            -n "hub" "$BIN/primera-pintura-hub" > /dev/null
+    done'
 carga_despues=$(cut -d' ' -f1 /proc/loadavg)
-python3 - "$trabajo/tiempos.json" "$carga_antes" "$carga_despues" "$(nproc)" <<'PY'
-import json, sys
-tiempos = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-razon = tiempos["hub"] / tiempos["ventana desnuda de Qt"]
-print(f"hub / ventana desnuda: {razon:.2f} (objetivo: como mucho 1.50) · "
-      f"carga del equipo: {sys.argv[2]} antes, {sys.argv[3]} después, con {sys.argv[4]} núcleos")
+python3 - "$trabajo" "$carga_antes" "$carga_despues" "$(nproc)" <<'PY'
+import glob, json, statistics, sys
+tiempos = {}
+for ronda in glob.glob(sys.argv[1] + "/ronda-*.json"):
+    for resultado in json.load(open(ronda))["results"]:
+        tiempos.setdefault(resultado["command"], []).extend(resultado["times"])
+desnuda, hub = tiempos["ventana desnuda de Qt"], tiempos["hub"]
+for nombre, muestras in (("ventana desnuda de Qt", desnuda), ("hub", hub)):
+    print(f"{nombre}: mediana {statistics.median(muestras) * 1e3:.1f} ms, "
+          f"media {statistics.mean(muestras) * 1e3:.1f} ms, {len(muestras)} corridas")
+razon = statistics.median(hub) / statistics.median(desnuda)
+print(f"hub / ventana desnuda: {razon:.2f} (objetivo: como mucho 1.50; con las medias "
+      f"{statistics.mean(hub) / statistics.mean(desnuda):.2f}) · carga del equipo: "
+      f"{sys.argv[2]} antes, {sys.argv[3]} después, con {sys.argv[4]} núcleos")
 PY

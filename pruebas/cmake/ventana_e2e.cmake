@@ -57,8 +57,8 @@ function(paquete_e2e nombre carpeta)
 endfunction()
 
 paquete_e2e(vendrasil_comun vendrasil_comun
-    DEPENDE plataforma vendrasil_marca Qt6::Core OpenSSL::SSL OpenSSL::Crypto CURL::libcurl
-            nlohmann_json::nlohmann_json)
+    DEPENDE plataforma vendrasil_marca Qt6::Core OpenSSL::SSL OpenSSL::Crypto
+            vendrasil_cabeceras_de_curl nlohmann_json::nlohmann_json)
 paquete_e2e(hub_nucleo hub/nucleo DEPENDE vendrasil_comun_e2e vendrasil_marca plataforma)
 paquete_e2e(vendrasil_ui vendrasil_ui
     DEPENDE vendrasil_marca vendrasil_comun_e2e Qt6::Widgets Qt6::Gui

@@ -6,15 +6,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <tuple>
 
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/red_de_prueba.h"
 #include "vendrasil_comun/https.h"
+#include "vendrasil_comun/libcurl.h"
 
 namespace {
 
@@ -458,6 +461,28 @@ TEST_F(Https, CadaClaseDeFalloDaSuRazonEnEspanolYLasPalabrasDelClienteAparte) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool libcurl_en_memoria() {
+    return pruebas::leer_archivo("/proc/self/maps").find("libcurl") != std::string::npos;
+}
+
+// A program maps libcurl and its libraries when it opens its first connection, not when it
+// starts: a window's first paint does not wait for them. Checked in a fresh process, where no
+// earlier test has opened a connection yet.
+TEST(LibcurlDiferida, SeCargaConLaPrimeraConexionYNoAlArrancar) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool al_arrancar = libcurl_en_memoria();
+            static_cast<void>(vendrasil_comun::libcurl::funciones());
+            std::exit(!al_arrancar && libcurl_en_memoria() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
