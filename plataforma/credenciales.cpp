@@ -1,5 +1,6 @@
 #include "plataforma/credenciales.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <algorithm>
@@ -24,6 +25,86 @@ constexpr const char* USUARIO = "usuario";
 constexpr const char* COMENTARIO = "comentario";
 constexpr int PARAMETRO_INCORRECTO = 87;  // ERROR_INVALID_PARAMETER
 
+// libsecret and the GObject and GIO libraries under it, loaded by the first use of the keyring
+// rather than with the program: the window of the hub paints without them. GLib itself comes
+// with Qt.
+struct Secreto {
+    decltype(&secret_service_get_type) service_get_type;
+    decltype(&secret_service_open_sync) service_open_sync;
+    decltype(&secret_service_search_sync) service_search_sync;
+    decltype(&secret_service_store_sync) service_store_sync;
+    decltype(&secret_service_clear_sync) service_clear_sync;
+    decltype(&secret_item_get_secret) item_get_secret;
+    decltype(&secret_item_get_attributes) item_get_attributes;
+    decltype(&secret_item_get_modified) item_get_modified;
+    decltype(&secret_item_delete_sync) item_delete_sync;
+    decltype(&secret_value_new) value_new;
+    decltype(&secret_value_get) value_get;
+    decltype(&secret_value_unref) value_unref;
+    decltype(&secret_error_get_quark) error_get_quark;
+    decltype(&g_object_unref) object_unref;
+    decltype(&g_type_register_static_simple) type_register_static_simple;
+    decltype(&g_cancellable_new) cancellable_new;
+    decltype(&g_cancellable_cancel) cancellable_cancel;
+    decltype(&g_cancellable_is_cancelled) cancellable_is_cancelled;
+    decltype(&g_io_error_quark) io_error_quark;
+    decltype(&g_dbus_error_quark) dbus_error_quark;
+};
+
+std::string error_del_cargador() {
+    const char* detalle = dlerror();
+    return detalle != nullptr ? detalle : "sin detalle";
+}
+
+template <typename Funcion>
+void tomar(void* biblioteca, const char* nombre, Funcion& destino) {
+    void* simbolo = dlsym(biblioteca, nombre);
+    if (simbolo == nullptr) {
+        throw ErrorWindows(SIN_ALMACEN, std::string("a libsecret le falta ") + nombre + ": " +
+                                            error_del_cargador());
+    }
+    destino =
+        reinterpret_cast<Funcion>(simbolo);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
+Secreto cargar_secreto() {
+    // Never closed: the types it registers and the service it opens live as long as the process.
+    void* biblioteca = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (biblioteca == nullptr) {
+        throw ErrorWindows(SIN_ALMACEN,
+                           "no se pudo cargar el almacén de credenciales: " + error_del_cargador());
+    }
+    Secreto s{};
+    tomar(biblioteca, "secret_service_get_type", s.service_get_type);
+    tomar(biblioteca, "secret_service_open_sync", s.service_open_sync);
+    tomar(biblioteca, "secret_service_search_sync", s.service_search_sync);
+    tomar(biblioteca, "secret_service_store_sync", s.service_store_sync);
+    tomar(biblioteca, "secret_service_clear_sync", s.service_clear_sync);
+    tomar(biblioteca, "secret_item_get_secret", s.item_get_secret);
+    tomar(biblioteca, "secret_item_get_attributes", s.item_get_attributes);
+    tomar(biblioteca, "secret_item_get_modified", s.item_get_modified);
+    tomar(biblioteca, "secret_item_delete_sync", s.item_delete_sync);
+    tomar(biblioteca, "secret_value_new", s.value_new);
+    tomar(biblioteca, "secret_value_get", s.value_get);
+    tomar(biblioteca, "secret_value_unref", s.value_unref);
+    tomar(biblioteca, "secret_error_get_quark", s.error_get_quark);
+    tomar(biblioteca, "g_object_unref", s.object_unref);
+    tomar(biblioteca, "g_type_register_static_simple", s.type_register_static_simple);
+    tomar(biblioteca, "g_cancellable_new", s.cancellable_new);
+    tomar(biblioteca, "g_cancellable_cancel", s.cancellable_cancel);
+    tomar(biblioteca, "g_cancellable_is_cancelled", s.cancellable_is_cancelled);
+    tomar(biblioteca, "g_io_error_quark", s.io_error_quark);
+    tomar(biblioteca, "g_dbus_error_quark", s.dbus_error_quark);
+    return s;
+}
+
+// The library's functions, loaded by the first call of the process; a load that fails is tried
+// again by the next call.
+const Secreto& secreto() {
+    static const Secreto cargado = cargar_secreto();
+    return cargado;
+}
+
 // The schema of the items this store writes: the target, the user name and the comment as
 // attributes; the schema's name is matched too, so items of other programs are never touched.
 const SecretSchema* esquema() {
@@ -43,16 +124,16 @@ struct LiberarError {
     void operator()(GError* e) const { g_error_free(e); }
 };
 struct LiberarObjeto {
-    void operator()(gpointer o) const { g_object_unref(o); }
+    void operator()(gpointer o) const { secreto().object_unref(o); }
 };
 struct LiberarTabla {
     void operator()(GHashTable* t) const { g_hash_table_unref(t); }
 };
 struct LiberarValor {
-    void operator()(SecretValue* v) const { secret_value_unref(v); }
+    void operator()(SecretValue* v) const { secreto().value_unref(v); }
 };
 struct LiberarItems {
-    void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
+    void operator()(GList* l) const { g_list_free_full(l, secreto().object_unref); }
 };
 using Cancelable = std::unique_ptr<GCancellable, LiberarObjeto>;
 using Tabla = std::unique_ptr<GHashTable, LiberarTabla>;
@@ -103,7 +184,7 @@ class Espera {
                 cambio_.wait(cerrojo, [this] { return listo_ || !pidiendo_; });
             } else if (!cambio_.wait_until(cerrojo, desde_ + plazo_,
                                            [this] { return listo_ || pidiendo_; })) {
-                g_cancellable_cancel(cancelable);
+                secreto().cancellable_cancel(cancelable);
                 return;
             }
         }
@@ -175,8 +256,8 @@ void preguntar(SecretService* servicio, SecretPrompt* pregunta, const GVariantTy
 
 // The Secret Service with the prompt handling above.
 GType servicio_paciente() {
-    static const GType tipo = g_type_register_static_simple(
-        SECRET_TYPE_SERVICE, "VendrasilServicioPaciente", sizeof(SecretServiceClass),
+    static const GType tipo = secreto().type_register_static_simple(
+        secreto().service_get_type(), "VendrasilServicioPaciente", sizeof(SecretServiceClass),
         [](gpointer clase, gpointer /*datos*/) {
             auto* propia = static_cast<SecretServiceClass*>(clase);
             de_la_biblioteca() = {.sincrona = propia->prompt_sync,
@@ -208,7 +289,7 @@ Tabla atributos(const std::vector<std::pair<const char*, const std::string*>>& p
 }
 
 std::string atributo(SecretItem* item, const char* nombre) {
-    const Tabla tabla(secret_item_get_attributes(item));
+    const Tabla tabla(secreto().item_get_attributes(item));
     const auto* valor = static_cast<const char*>(g_hash_table_lookup(tabla.get(), nombre));
     return valor != nullptr ? valor : "";
 }
@@ -223,7 +304,7 @@ class AlmacenSecretService final : public Almacen {
         if (rendido_) {
             throw ErrorWindows(TIEMPO_AGOTADO, "el almacén de credenciales no respondió a tiempo");
         }
-        const Cancelable cancelable(g_cancellable_new());
+        const Cancelable cancelable(secreto().cancellable_new());
         GError* crudo = nullptr;
         auto resultado = [&] {
             Espera espera(cancelable.get(), plazo_);
@@ -234,7 +315,7 @@ class AlmacenSecretService final : public Almacen {
         }();
         if (crudo != nullptr) {
             const std::unique_ptr<GError, LiberarError> error(crudo);
-            fallar(*error, g_cancellable_is_cancelled(cancelable.get()) != FALSE);
+            fallar(*error, secreto().cancellable_is_cancelled(cancelable.get()) != FALSE);
         }
         return resultado;
     }
@@ -244,12 +325,13 @@ class AlmacenSecretService final : public Almacen {
             rendido_ = true;
             throw ErrorWindows(TIEMPO_AGOTADO, "el almacén de credenciales no respondió a tiempo");
         }
-        if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE) {
+        if (g_error_matches(&error, secreto().io_error_quark(), G_IO_ERROR_CANCELLED) != FALSE) {
             throw ErrorWindows(CANCELADA, "no se abrió el almacén de credenciales");
         }
-        const bool sin_servicio =
-            error.domain == G_DBUS_ERROR || error.domain == G_IO_ERROR ||
-            g_error_matches(&error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) != FALSE;
+        const bool sin_servicio = error.domain == secreto().dbus_error_quark() ||
+                                  error.domain == secreto().io_error_quark() ||
+                                  g_error_matches(&error, secreto().error_get_quark(),
+                                                  SECRET_ERROR_NO_SUCH_OBJECT) != FALSE;
         throw ErrorWindows(sin_servicio ? SIN_ALMACEN : FALLO_DEL_ALMACEN,
                            std::string("no se pudo usar el almacén de credenciales: ") +
                                (error.message != nullptr ? error.message : ""));
@@ -263,13 +345,13 @@ class AlmacenSecretService final : public Almacen {
         if (elegido == nullptr) {
             return std::nullopt;
         }
-        const Valor valor(secret_item_get_secret(elegido));
+        const Valor valor(secreto().item_get_secret(elegido));
         if (!valor) {
             throw ErrorWindows(FALLO_DEL_ALMACEN,
                                "el llavero está cerrado y no entrega la credencial");
         }
         gsize largo = 0;
-        const gchar* bytes = secret_value_get(valor.get(), &largo);
+        const gchar* bytes = secreto().value_get(valor.get(), &largo);
         return Credencial{.usuario = atributo(elegido, USUARIO),
                           .blob = std::string(bytes, largo),
                           .comentario = atributo(elegido, COMENTARIO)};
@@ -283,21 +365,21 @@ class AlmacenSecretService final : public Almacen {
         const std::string comentario = utf8_o_fallar(credencial.comentario, "un comentario");
         const Tabla tabla =
             atributos({{OBJETIVO, &clave}, {USUARIO, &usuario}, {COMENTARIO, &comentario}});
-        const Valor valor(secret_value_new(credencial.blob.data(),
-                                           static_cast<gssize>(credencial.blob.size()),
-                                           "application/octet-stream"));
+        const Valor valor(secreto().value_new(credencial.blob.data(),
+                                              static_cast<gssize>(credencial.blob.size()),
+                                              "application/octet-stream"));
         SecretService* const de_servicio = servicio();
         con_plazo([&](GCancellable* cancelable, GError** error) {
-            return secret_service_store_sync(de_servicio, esquema(), tabla.get(),
-                                             SECRET_COLLECTION_DEFAULT, clave.c_str(), valor.get(),
-                                             cancelable, error);
+            return secreto().service_store_sync(de_servicio, esquema(), tabla.get(),
+                                                SECRET_COLLECTION_DEFAULT, clave.c_str(),
+                                                valor.get(), cancelable, error);
         });
         const Items items(buscar(clave, SECRET_SEARCH_NONE));
         for (GList* nodo = items.get(); nodo != nullptr; nodo = nodo->next) {
             auto* item = static_cast<SecretItem*>(nodo->data);
             if (atributo(item, USUARIO) != usuario || atributo(item, COMENTARIO) != comentario) {
                 con_plazo([&](GCancellable* cancelable, GError** error) {
-                    return secret_item_delete_sync(item, cancelable, error);
+                    return secreto().item_delete_sync(item, cancelable, error);
                 });
             }
         }
@@ -308,8 +390,8 @@ class AlmacenSecretService final : public Almacen {
         const Tabla tabla = atributos({{OBJETIVO, &clave}});
         SecretService* const de_servicio = servicio();
         return con_plazo([&](GCancellable* cancelable, GError** error) {
-                   return secret_service_clear_sync(de_servicio, esquema(), tabla.get(), cancelable,
-                                                    error);
+                   return secreto().service_clear_sync(de_servicio, esquema(), tabla.get(),
+                                                       cancelable, error);
                }) != FALSE;
     }
 
@@ -318,7 +400,7 @@ class AlmacenSecretService final : public Almacen {
         const Tabla tabla = atributos({{OBJETIVO, &clave}});
         SecretService* const de_servicio = servicio();
         return con_plazo([&](GCancellable* cancelable, GError** error) {
-            return secret_service_search_sync(
+            return secreto().service_search_sync(
                 de_servicio, esquema(), tabla.get(),
                 static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | carga), cancelable, error);
         });
@@ -330,7 +412,7 @@ class AlmacenSecretService final : public Almacen {
         for (GList* nodo = items; nodo != nullptr; nodo = nodo->next) {
             auto* item = static_cast<SecretItem*>(nodo->data);
             if (elegido == nullptr ||
-                secret_item_get_modified(item) > secret_item_get_modified(elegido)) {
+                secreto().item_get_modified(item) > secreto().item_get_modified(elegido)) {
                 elegido = item;
             }
         }
@@ -342,8 +424,8 @@ class AlmacenSecretService final : public Almacen {
         const std::scoped_lock cerrojo(abriendo_);
         if (!servicio_) {
             servicio_.reset(con_plazo([](GCancellable* cancelable, GError** error) {
-                return secret_service_open_sync(servicio_paciente(), nullptr, SECRET_SERVICE_NONE,
-                                                cancelable, error);
+                return secreto().service_open_sync(servicio_paciente(), nullptr,
+                                                   SECRET_SERVICE_NONE, cancelable, error);
             }));
         }
         return servicio_.get();

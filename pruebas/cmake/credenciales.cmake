@@ -4,7 +4,7 @@ add_executable(pruebas_credenciales_sistema
     ${CMAKE_SOURCE_DIR}/pruebas/e2e/credenciales_prueba.cpp
     ${CMAKE_SOURCE_DIR}/pruebas/apoyo/main_nucleo.cpp)
 target_compile_options(pruebas_credenciales_sistema PRIVATE ${VENDRASIL_AVISOS})
-target_link_libraries(pruebas_credenciales_sistema PRIVATE hub_nucleo pruebas_apoyo)
+target_link_libraries(pruebas_credenciales_sistema PRIVATE hub_nucleo pruebas_apoyo PkgConfig::LIBSECRET)
 
 set(envoltorio ${CMAKE_SOURCE_DIR}/pruebas/e2e/con_llavero.sh)
 foreach(caso IN ITEMS

@@ -8,7 +8,8 @@ add_executable(pruebas_llavero_cerrado_e2e
     ${CMAKE_SOURCE_DIR}/pruebas/e2e/ajustes/llavero_cerrado_prueba.cpp
     ${CMAKE_SOURCE_DIR}/pruebas/apoyo/main_ui.cpp)
 target_compile_options(pruebas_llavero_cerrado_e2e PRIVATE ${VENDRASIL_AVISOS})
-target_link_libraries(pruebas_llavero_cerrado_e2e PRIVATE hub_ui_e2e pruebas_apoyo Qt6::Widgets)
+target_link_libraries(pruebas_llavero_cerrado_e2e PRIVATE hub_ui_e2e pruebas_apoyo Qt6::Widgets
+                                                  PkgConfig::LIBSECRET)
 set_target_properties(pruebas_llavero_cerrado_e2e PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${VENDRASIL_E2E_HUB})
 add_dependencies(pruebas_llavero_cerrado_e2e entorno_hub_e2e)
