@@ -1,6 +1,5 @@
 #include "plataforma/credenciales.h"
 
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <algorithm>
@@ -15,10 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/biblioteca_dinamica.h"
 #include "plataforma/error_windows.h"
 
 namespace plataforma::credenciales {
 namespace {
+
+namespace biblioteca_dinamica = plataforma::biblioteca_dinamica;
 
 constexpr const char* OBJETIVO = "objetivo";
 constexpr const char* USUARIO = "usuario";
@@ -51,28 +53,20 @@ struct Secreto {
     decltype(&g_dbus_error_quark) dbus_error_quark;
 };
 
-std::string error_del_cargador() {
-    const char* detalle = dlerror();
-    return detalle != nullptr ? detalle : "sin detalle";
-}
-
 template <typename Funcion>
 void tomar(void* biblioteca, const char* nombre, Funcion& destino) {
-    void* simbolo = dlsym(biblioteca, nombre);
-    if (simbolo == nullptr) {
-        throw ErrorWindows(SIN_ALMACEN, std::string("a libsecret le falta ") + nombre + ": " +
-                                            error_del_cargador());
+    std::string razon;
+    if (!biblioteca_dinamica::tomar(biblioteca, nombre, destino, razon)) {
+        throw ErrorWindows(SIN_ALMACEN,
+                           std::string("a libsecret le falta ") + nombre + ": " + razon);
     }
-    destino =
-        reinterpret_cast<Funcion>(simbolo);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 Secreto cargar_secreto() {
-    // Never closed: the types it registers and the service it opens live as long as the process.
-    void* biblioteca = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+    std::string razon;
+    void* biblioteca = biblioteca_dinamica::abrir("libsecret-1.so.0", razon);
     if (biblioteca == nullptr) {
-        throw ErrorWindows(SIN_ALMACEN,
-                           "no se pudo cargar el almacén de credenciales: " + error_del_cargador());
+        throw ErrorWindows(SIN_ALMACEN, "no se pudo cargar el almacén de credenciales: " + razon);
     }
     Secreto s{};
     tomar(biblioteca, "secret_service_get_type", s.service_get_type);

@@ -1,36 +1,30 @@
 #include "vendrasil_comun/libcurl.h"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "plataforma/biblioteca_dinamica.h"
 
 namespace vendrasil_comun::libcurl {
 namespace {
 
+namespace biblioteca_dinamica = plataforma::biblioteca_dinamica;
+
 // The ABI of the library the project is built against; every libcurl since 7.16 keeps it.
 constexpr const char* BIBLIOTECA = "libcurl.so.4";
 
-std::string error_del_cargador() {
-    const char* detalle = dlerror();
-    return detalle != nullptr ? detalle : "sin detalle";
-}
-
 template <typename Funcion>
 void tomar(void* biblioteca, const char* nombre, Funcion& destino) {
-    void* simbolo = dlsym(biblioteca, nombre);
-    if (simbolo == nullptr) {
-        throw NoSeCargo(std::string("a libcurl le falta ") + nombre + ": " + error_del_cargador());
+    std::string razon;
+    if (!biblioteca_dinamica::tomar(biblioteca, nombre, destino, razon)) {
+        throw NoSeCargo(std::string("a libcurl le falta ") + nombre + ": " + razon);
     }
-    destino =
-        reinterpret_cast<Funcion>(simbolo);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 Funciones cargar() {
-    // Never closed: the library's global state and any handle still alive must outlive every
-    // caller, and the process ends soon enough.
-    void* biblioteca = dlopen(BIBLIOTECA, RTLD_NOW | RTLD_LOCAL);
+    std::string razon;
+    void* biblioteca = biblioteca_dinamica::abrir(BIBLIOTECA, razon);
     if (biblioteca == nullptr) {
-        throw NoSeCargo(std::string("no se pudo cargar libcurl: ") + error_del_cargador());
+        throw NoSeCargo("no se pudo cargar libcurl: " + razon);
     }
     Funciones f{};
     CURLcode (*global_init)(long) = nullptr;
