@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <stdexcept>
+#include <utility>
+
 namespace plataforma::biblioteca_dinamica {
 namespace {
 
@@ -12,25 +15,24 @@ std::string palabras_del_cargador() {
 
 }  // namespace
 
-void* abrir(const char* nombre, std::string& razon) {
-    // Never closed: what such a library registers and opens lives as long as the process.
-    void* biblioteca = dlopen(nombre, RTLD_NOW | RTLD_LOCAL);
-    if (biblioteca == nullptr) {
-        razon = palabras_del_cargador();
+Carga::Carga(const char* nombre, std::string que, Fallar fallar)
+    : que_(std::move(que)),
+      fallar_(std::move(fallar)),
+      // Never closed: what such a library registers and opens lives as long as the process.
+      biblioteca_(dlopen(nombre, RTLD_NOW | RTLD_LOCAL)) {
+    if (biblioteca_ == nullptr) {
+        fallar_("no se pudo cargar " + que_ + ": " + palabras_del_cargador());
+        throw std::logic_error("fallar debe lanzar");
     }
-    return biblioteca;
 }
 
-namespace detalle {
-
-void* simbolo(void* biblioteca, const char* nombre, std::string& razon) {
-    void* encontrado = dlsym(biblioteca, nombre);
+void* Carga::simbolo(const char* nombre) {
+    void* encontrado = dlsym(biblioteca_, nombre);
     if (encontrado == nullptr) {
-        razon = palabras_del_cargador();
+        fallar_("a " + que_ + " le falta " + nombre + ": " + palabras_del_cargador());
+        throw std::logic_error("fallar debe lanzar");
     }
     return encontrado;
 }
-
-}  // namespace detalle
 
 }  // namespace plataforma::biblioteca_dinamica

@@ -1,32 +1,35 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Shared libraries a program loads when it first needs them instead of at start-up, so that a
 // window paints without mapping what only a connection or the keyring uses.
 namespace plataforma::biblioteca_dinamica {
 
-// The library of that name (searched for as the dynamic loader searches for any), loaded for the
-// rest of the process, or nullptr; `razon` then says why, in the loader's words.
-[[nodiscard]] void* abrir(const char* nombre, std::string& razon);
+// One library being loaded, found as the dynamic loader finds any and kept for the rest of the
+// process. Every failure goes to `fallar`, which must throw, with a Spanish sentence that ends
+// in the loader's own words: "no se pudo cargar QUE: …" or "a QUE le falta FUNCION: …".
+class Carga {
+  public:
+    using Fallar = std::function<void(const std::string& mensaje)>;
 
-// Points `destino` at the function `nombre` of the library or of the libraries it depends on;
-// false, with the loader's words in `razon`, when none has it.
-template <typename Funcion>
-[[nodiscard]] bool tomar(void* biblioteca, const char* nombre, Funcion& destino,
-                         std::string& razon);
+    Carga(const char* nombre, std::string que, Fallar fallar);
 
-namespace detalle {
-[[nodiscard]] void* simbolo(void* biblioteca, const char* nombre, std::string& razon);
-}  // namespace detalle
+    // Points `destino` at the function `nombre` of the library or of those it depends on.
+    template <typename Funcion>
+    void tomar(const char* nombre, Funcion& destino) {
+        // A function's address as the loader gives it: the one cast this requires.
+        destino = reinterpret_cast<Funcion>(
+            simbolo(nombre));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    }
 
-template <typename Funcion>
-bool tomar(void* biblioteca, const char* nombre, Funcion& destino, std::string& razon) {
-    void* encontrado = detalle::simbolo(biblioteca, nombre, razon);
-    // A function's address as the loader gives it: the one cast this requires.
-    destino = reinterpret_cast<Funcion>(
-        encontrado);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-    return encontrado != nullptr;
-}
+  private:
+    [[nodiscard]] void* simbolo(const char* nombre);
+
+    std::string que_;
+    Fallar fallar_;
+    void* biblioteca_;
+};
 
 }  // namespace plataforma::biblioteca_dinamica

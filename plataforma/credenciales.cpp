@@ -53,42 +53,31 @@ struct Secreto {
     decltype(&g_dbus_error_quark) dbus_error_quark;
 };
 
-template <typename Funcion>
-void tomar(void* biblioteca, const char* nombre, Funcion& destino) {
-    std::string razon;
-    if (!biblioteca_dinamica::tomar(biblioteca, nombre, destino, razon)) {
-        throw ErrorWindows(SIN_ALMACEN,
-                           std::string("a libsecret le falta ") + nombre + ": " + razon);
-    }
-}
-
 Secreto cargar_secreto() {
-    std::string razon;
-    void* biblioteca = biblioteca_dinamica::abrir("libsecret-1.so.0", razon);
-    if (biblioteca == nullptr) {
-        throw ErrorWindows(SIN_ALMACEN, "no se pudo cargar el almacén de credenciales: " + razon);
-    }
+    biblioteca_dinamica::Carga biblioteca(
+        "libsecret-1.so.0", "libsecret",
+        [](const std::string& mensaje) { throw ErrorWindows(SIN_ALMACEN, mensaje); });
     Secreto s{};
-    tomar(biblioteca, "secret_service_get_type", s.service_get_type);
-    tomar(biblioteca, "secret_service_open_sync", s.service_open_sync);
-    tomar(biblioteca, "secret_service_search_sync", s.service_search_sync);
-    tomar(biblioteca, "secret_service_store_sync", s.service_store_sync);
-    tomar(biblioteca, "secret_service_clear_sync", s.service_clear_sync);
-    tomar(biblioteca, "secret_item_get_secret", s.item_get_secret);
-    tomar(biblioteca, "secret_item_get_attributes", s.item_get_attributes);
-    tomar(biblioteca, "secret_item_get_modified", s.item_get_modified);
-    tomar(biblioteca, "secret_item_delete_sync", s.item_delete_sync);
-    tomar(biblioteca, "secret_value_new", s.value_new);
-    tomar(biblioteca, "secret_value_get", s.value_get);
-    tomar(biblioteca, "secret_value_unref", s.value_unref);
-    tomar(biblioteca, "secret_error_get_quark", s.error_get_quark);
-    tomar(biblioteca, "g_object_unref", s.object_unref);
-    tomar(biblioteca, "g_type_register_static_simple", s.type_register_static_simple);
-    tomar(biblioteca, "g_cancellable_new", s.cancellable_new);
-    tomar(biblioteca, "g_cancellable_cancel", s.cancellable_cancel);
-    tomar(biblioteca, "g_cancellable_is_cancelled", s.cancellable_is_cancelled);
-    tomar(biblioteca, "g_io_error_quark", s.io_error_quark);
-    tomar(biblioteca, "g_dbus_error_quark", s.dbus_error_quark);
+    biblioteca.tomar("secret_service_get_type", s.service_get_type);
+    biblioteca.tomar("secret_service_open_sync", s.service_open_sync);
+    biblioteca.tomar("secret_service_search_sync", s.service_search_sync);
+    biblioteca.tomar("secret_service_store_sync", s.service_store_sync);
+    biblioteca.tomar("secret_service_clear_sync", s.service_clear_sync);
+    biblioteca.tomar("secret_item_get_secret", s.item_get_secret);
+    biblioteca.tomar("secret_item_get_attributes", s.item_get_attributes);
+    biblioteca.tomar("secret_item_get_modified", s.item_get_modified);
+    biblioteca.tomar("secret_item_delete_sync", s.item_delete_sync);
+    biblioteca.tomar("secret_value_new", s.value_new);
+    biblioteca.tomar("secret_value_get", s.value_get);
+    biblioteca.tomar("secret_value_unref", s.value_unref);
+    biblioteca.tomar("secret_error_get_quark", s.error_get_quark);
+    biblioteca.tomar("g_object_unref", s.object_unref);
+    biblioteca.tomar("g_type_register_static_simple", s.type_register_static_simple);
+    biblioteca.tomar("g_cancellable_new", s.cancellable_new);
+    biblioteca.tomar("g_cancellable_cancel", s.cancellable_cancel);
+    biblioteca.tomar("g_cancellable_is_cancelled", s.cancellable_is_cancelled);
+    biblioteca.tomar("g_io_error_quark", s.io_error_quark);
+    biblioteca.tomar("g_dbus_error_quark", s.dbus_error_quark);
     return s;
 }
 
