@@ -1,15 +1,17 @@
 #include "vendrasil_comun/confianza.h"
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
 #include <stdexcept>
 #include <system_error>
 
 #include "plataforma/archivo.h"
 #include "plataforma/ejecutable.h"
-#include "vendrasil_comun/openssl.h"
 
 namespace vendrasil_comun::confianza {
-// OpenSSL's functions; the library is loaded by the first use.
-constexpr auto ssl = &openssl::funciones;
 namespace {
 
 using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
@@ -31,25 +33,25 @@ std::string leer_texto(const std::filesystem::path& ruta) {
 
 // The end of a PEM text shows as "no start line"; anything else in the error queue is damage.
 bool fin_limpio_del_pem() {
-    const unsigned long error = ssl().ERR_peek_last_error();
+    const unsigned long error = ERR_peek_last_error();
     return error == 0 ||
            (ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE);
 }
 
 std::string sujeto(X509* certificado) {
-    const Bio salida(ssl().BIO_new(ssl().BIO_s_mem()), ssl().BIO_free);
-    if (!salida || ssl().X509_NAME_print_ex(salida.get(), ssl().X509_get_subject_name(certificado),
-                                            0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+    const Bio salida(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!salida || X509_NAME_print_ex(salida.get(), X509_get_subject_name(certificado), 0,
+                                      XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
         return {};
     }
     char* datos = nullptr;
-    const long largo = ssl().BIO_ctrl(salida.get(), BIO_CTRL_INFO, 0, static_cast<void*>(&datos));
+    const long largo = BIO_get_mem_data(salida.get(), &datos);
     return largo > 0 ? std::string(datos, static_cast<std::size_t>(largo)) : std::string();
 }
 
 // The roots of the system's store. On Linux that is the bundle OpenSSL was built to trust.
 std::string raices_de_la_plataforma() {
-    return leer_texto(ssl().X509_get_default_cert_file());
+    return leer_texto(X509_get_default_cert_file());
 }
 
 }  // namespace
@@ -58,18 +60,17 @@ Contexto::Contexto(std::shared_ptr<const Certificados> certificados)
     : certificados_(std::move(certificados)) {}
 
 Contexto Contexto::desde_pem(std::string_view pem, const std::string& origen) {
-    const Bio entrada(ssl().BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                      ssl().BIO_free);
+    const Bio entrada(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), &BIO_free);
     if (!entrada) {
         throw std::bad_alloc();
     }
     auto certificados = std::make_shared<Certificados>();
-    ssl().ERR_clear_error();
-    while (X509* certificado = ssl().PEM_read_bio_X509(entrada.get(), nullptr, nullptr, nullptr)) {
-        certificados->emplace_back(certificado, ssl().X509_free);
+    ERR_clear_error();
+    while (X509* certificado = PEM_read_bio_X509(entrada.get(), nullptr, nullptr, nullptr)) {
+        certificados->emplace_back(certificado, &X509_free);
     }
     const bool limpio = fin_limpio_del_pem();
-    ssl().ERR_clear_error();
+    ERR_clear_error();
     if (!limpio) {
         throw std::runtime_error(origen + " tiene un certificado dañado");
     }
@@ -93,23 +94,23 @@ std::size_t Contexto::cantidad_de_raices() const {
 }
 
 X509_STORE* Contexto::crear_almacen() const {
-    Almacen almacen(ssl().X509_STORE_new(), ssl().X509_STORE_free);
+    Almacen almacen(X509_STORE_new(), &X509_STORE_free);
     if (!almacen) {
         return nullptr;
     }
     for (const auto& certificado : *certificados_) {
-        if (ssl().X509_STORE_add_cert(almacen.get(), certificado.get()) != 1) {
+        if (X509_STORE_add_cert(almacen.get(), certificado.get()) != 1) {
             // The same root twice in a bundle is harmless; any other refusal is not.
-            const unsigned long error = ssl().ERR_peek_last_error();
+            const unsigned long error = ERR_peek_last_error();
             if (ERR_GET_REASON(error) != X509_R_CERT_ALREADY_IN_HASH_TABLE) {
-                ssl().ERR_clear_error();
+                ERR_clear_error();
                 return nullptr;
             }
         }
     }
-    ssl().ERR_clear_error();
-    ssl().X509_STORE_set_flags(almacen.get(), X509_V_FLAG_X509_STRICT | X509_V_FLAG_PARTIAL_CHAIN |
-                                                  X509_V_FLAG_TRUSTED_FIRST);
+    ERR_clear_error();
+    X509_STORE_set_flags(almacen.get(), X509_V_FLAG_X509_STRICT | X509_V_FLAG_PARTIAL_CHAIN |
+                                            X509_V_FLAG_TRUSTED_FIRST);
     return almacen.release();
 }
 

@@ -1,6 +1,8 @@
 #include "vendrasil_comun/https.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <array>
@@ -12,11 +14,8 @@
 #include <string_view>
 
 #include "vendrasil_comun/libcurl.h"
-#include "vendrasil_comun/openssl.h"
 
 namespace vendrasil_comun::https {
-// OpenSSL's functions; the library is loaded by the first use.
-constexpr auto ssl = &openssl::funciones;
 namespace {
 
 using Reloj = std::chrono::steady_clock;
@@ -194,8 +193,8 @@ CURLcode al_preparar_tls(CURL* /*curl*/, void* ssl_ctx, void* datos) {
     }
     auto* tls = static_cast<SSL_CTX*>(ssl_ctx);
     // The store replaces whatever the HTTP client set up: these roots and no others.
-    ssl().SSL_CTX_set_cert_store(tls, almacen);
-    ssl().SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_store(tls, almacen);
+    SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, nullptr);
     return CURLE_OK;
 }
 

@@ -1,5 +1,8 @@
 #include "vendrasil_comun/sobre.h"
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,11 +16,8 @@
 
 #include "plataforma/json_estricto.h"
 #include "plataforma/utf8.h"
-#include "vendrasil_comun/openssl.h"
 
 namespace vendrasil_comun::sobre {
-// OpenSSL's functions; the library is loaded by the first use.
-constexpr auto ssl = &openssl::funciones;
 using nlohmann::json;
 
 namespace {
@@ -155,28 +155,28 @@ void escribir(const json& valor, std::string& salida, std::size_t profundidad) {
 // ---- Ed25519 -----------------------------------------------------------------------------------
 
 struct LiberarClave {
-    void operator()(EVP_PKEY* clave) const { ssl().EVP_PKEY_free(clave); }
+    void operator()(EVP_PKEY* clave) const { EVP_PKEY_free(clave); }
 };
 struct LiberarContexto {
-    void operator()(EVP_MD_CTX* contexto) const { ssl().EVP_MD_CTX_free(contexto); }
+    void operator()(EVP_MD_CTX* contexto) const { EVP_MD_CTX_free(contexto); }
 };
 using ClavePublica = std::unique_ptr<EVP_PKEY, LiberarClave>;
 using Contexto = std::unique_ptr<EVP_MD_CTX, LiberarContexto>;
 
 bool firma_valida(std::string_view bytes, std::string_view firma, std::string_view clave) {
-    const ClavePublica publica(ssl().EVP_PKEY_new_raw_public_key(
+    const ClavePublica publica(EVP_PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(clave.data()),
         clave.size()));
-    const Contexto contexto(ssl().EVP_MD_CTX_new());
+    const Contexto contexto(EVP_MD_CTX_new());
     const bool valida =
         publica && contexto &&
-        ssl().EVP_DigestVerifyInit(contexto.get(), nullptr, nullptr, nullptr, publica.get()) == 1 &&
-        ssl().EVP_DigestVerify(contexto.get(), reinterpret_cast<const unsigned char*>(firma.data()),
-                               firma.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                               bytes.size()) == 1;
+        EVP_DigestVerifyInit(contexto.get(), nullptr, nullptr, nullptr, publica.get()) == 1 &&
+        EVP_DigestVerify(contexto.get(), reinterpret_cast<const unsigned char*>(firma.data()),
+                         firma.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                         bytes.size()) == 1;
     // A refused signature leaves OpenSSL's error queue of this thread filled; later TLS work on
     // the same thread must not find it there.
-    ssl().ERR_clear_error();
+    ERR_clear_error();
     return valida;
 }
 

@@ -14,11 +14,11 @@ if(TARGET pruebas_vendrasil_comun)
         LABELS unidad TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
         ENVIRONMENT "https_proxy=${proxy_muerto};HTTPS_PROXY=${proxy_muerto};ALL_PROXY=${proxy_muerto}")
 endif()
-# The hub starts without the network and keyring libraries: libcurl, OpenSSL and libsecret are
-# loaded by their first use, so that the window paints without mapping them.
+# The hub starts without libcurl, libsecret and what lies under them: both are loaded by their
+# first use, so that the window paints without mapping them.
 if(TARGET Vendrasil_APP)
     add_test(NAME hub_arranca_sin_las_bibliotecas_de_red_ni_del_llavero
-             COMMAND sh -c "! ldd \"$1\" | grep -E 'libcurl|libssl|libcrypto|libsecret'"
+             COMMAND sh -c "! ldd \"$1\" | grep -E 'libcurl|libsecret|libgio|libgnutls|libkrb5'"
                      arranque $<TARGET_FILE:Vendrasil_APP>)
     set_tests_properties(hub_arranca_sin_las_bibliotecas_de_red_ni_del_llavero PROPERTIES
         LABELS unidad TIMEOUT 30)

@@ -57,8 +57,8 @@ function(paquete_e2e nombre carpeta)
 endfunction()
 
 paquete_e2e(vendrasil_comun vendrasil_comun
-    DEPENDE plataforma vendrasil_marca Qt6::Core vendrasil_cabeceras_de_red
-            nlohmann_json::nlohmann_json)
+    DEPENDE plataforma vendrasil_marca Qt6::Core OpenSSL::SSL OpenSSL::Crypto
+            vendrasil_cabeceras_de_curl nlohmann_json::nlohmann_json)
 paquete_e2e(hub_nucleo hub/nucleo DEPENDE vendrasil_comun_e2e vendrasil_marca plataforma)
 paquete_e2e(vendrasil_ui vendrasil_ui
     DEPENDE vendrasil_marca vendrasil_comun_e2e Qt6::Widgets Qt6::Gui
@@ -69,7 +69,7 @@ paquete_e2e(hub_ui hub/ui DEPENDE hub_nucleo_e2e vendrasil_ui_e2e PkgConfig::XCB
 add_library(firmante_e2e STATIC ${CMAKE_SOURCE_DIR}/herramientas/firmar-manifiesto/firmante.cpp)
 target_include_directories(firmante_e2e PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(firmante_e2e PRIVATE ${VENDRASIL_AVISOS})
-target_link_libraries(firmante_e2e PUBLIC vendrasil_comun_e2e OpenSSL::Crypto)
+target_link_libraries(firmante_e2e PUBLIC vendrasil_comun_e2e)
 
 add_executable(Vendrasil_APP_e2e ${CMAKE_SOURCE_DIR}/hub/Vendrasil_APP.cpp)
 target_compile_options(Vendrasil_APP_e2e PRIVATE ${VENDRASIL_AVISOS})
