@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # First-paint benchmark: process start to the first painted window of the hub, against a bare Qt
-# Widgets window that opens and paints once, both timed by hyperfine on one Xvfb display. The
+# Widgets window that opens and paints once, both timed by hyperfine on one Xvfb display. Each
+# start waits PAUSA seconds (default 0.3) after the previous one has ended, as a user's start
+# finds the machine: started back to back, the bare window's time swings far more than the
+# hub's (53 to 86 ms on one machine at the same load), which narrows the gap and hides it. The
 # two programs take turns over several rounds, so that a machine whose speed drifts during the
 # run weighs on both alike; the ratio is that of the medians (the means' ratio is printed too).
 # Target: the hub at most 1.5 times the bare window.
 #
 #   pruebas/bench/ventana.sh [CARPETA_DE_COMPILACION]   (default: build/normal)
-#   RONDAS (default 10) rounds of CORRIDAS (default 5) runs of each program.
+#   RONDAS (default 10) rounds of CORRIDAS (default 5) runs of each program; PAUSA=0 starts them
+#   back to back.
 set -euo pipefail
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bin=${1:-$raiz/build/normal}/bin
@@ -26,13 +30,15 @@ for herramienta in brelo:Brelo:2.1.0 quima:Quima:3.0.2; do
 done
 export VENDRASIL_REGISTRO="$trabajo/registro" APPDATA="$trabajo/datos" VENDRASIL_HOME="$trabajo/casa"
 export BIN="$bin" TRABAJO="$trabajo" RONDAS="${RONDAS:-10}" CORRIDAS="${CORRIDAS:-5}"
+export PAUSA="${PAUSA:-0.3}"
 unset QT_QPA_PLATFORM
 
 # The machine's load beside the ratio: a busy machine narrows the gap and hides a slow start.
 carga_antes=$(cut -d' ' -f1 /proc/loadavg)
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     for ronda in $(seq "$RONDAS"); do
-        hyperfine -N --warmup 1 --runs "$CORRIDAS" --export-json "$TRABAJO/ronda-$ronda.json" \
+        hyperfine -N --warmup 1 --runs "$CORRIDAS" --prepare "sleep $PAUSA" \
+            --export-json "$TRABAJO/ronda-$ronda.json" \
             -n "ventana desnuda de Qt" "$BIN/primera-pintura-qt" \
             -n "hub" "$BIN/primera-pintura-hub" > /dev/null
     done'
