@@ -434,12 +434,6 @@ PrecargaDeFuentes::PrecargaDeFuentes() {
 #endif
 }
 
-void PrecargaDeFuentes::esperar() {
-    if (hilo_.joinable()) {
-        hilo_.join();
-    }
-}
-
 bool poner_en_castellano(QApplication& app) {
     return detalle::instalar_catalogo(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }

@@ -35,12 +35,11 @@ namespace vendrasil_ui::tema {
 // Has the system's font configuration read on a thread of its own. On Linux the first text Qt
 // measures has fontconfig parse its configuration files and load its caches, some 5 ms that
 // would delay the first window on the main thread; made just before the application, the reading
-// overlaps with the application's connection to the display. `esperar` (and the destructor) joins
-// it: call it once the application exists, before any text is measured. Elsewhere, nothing.
+// overlaps with the application's connection to the display. The destructor joins it: let it go
+// once the application exists, before any text is measured. Elsewhere, nothing.
 class PrecargaDeFuentes {
   public:
     PrecargaDeFuentes();
-    void esperar();
 
   private:
     std::jthread hilo_;

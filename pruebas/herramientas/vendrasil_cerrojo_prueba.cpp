@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <exception>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "herramientas/vendrasil-cerrojo/orden.h"
@@ -26,6 +28,28 @@ pruebas::Salida correr(const std::vector<std::string>& argumentos) {
 
 fs::path lock_por_omision() {
     return vendrasil_comun::cerrojo::carpeta() / "compilacion.lock";
+}
+
+// Runs `orden` (the real wrapper) on a thread of its own, its exit code into `codigo`, and comes
+// back once the command has made the file `listo`, that is, once it builds under the lock.
+std::thread en_marcha(std::vector<std::string> orden, std::chrono::milliseconds limite, int& codigo,
+                      const fs::path& listo) {
+    std::thread hilo([orden = std::move(orden), limite, &codigo] {
+        try {
+            codigo = plataforma::ejecutar(orden, {.limite = limite}).codigo;
+        } catch (const std::exception& fallo) {
+            ADD_FAILURE() << fallo.what();
+        }
+    });
+    for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return hilo;
+}
+
+vendrasil_comun::cerrojo::detalle::Titular titular_del_cerrojo() {
+    return vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
+                                                    std::chrono::system_clock::now());
 }
 
 TEST(VendrasilCerrojo, LosArgumentosMalFormadosDanElUso) {
@@ -80,18 +104,8 @@ int senalado(const std::vector<std::string>& delante, const std::vector<int>& se
     orden.insert(orden.end(), {VENDRASIL_CERROJO, "--quien", "larga", "--", "sh", "-c",
                                ": > \"$1\"; while :; do sleep 0.05; done", "sh", listo.string()});
     int codigo = 0;
-    std::thread envoltorio([&] {
-        try {
-            codigo = plataforma::ejecutar(orden, {.limite = 30s}).codigo;
-        } catch (const std::exception& fallo) {
-            ADD_FAILURE() << fallo.what();
-        }
-    });
-    for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
-                                                                  std::chrono::system_clock::now());
+    std::thread envoltorio = en_marcha(orden, 30s, codigo, listo);
+    const auto titular = titular_del_cerrojo();
     EXPECT_EQ(titular.nombre, "larga");
     for (const int senal : senales) {
         if (titular.pid > 0) {
@@ -128,23 +142,11 @@ TEST(VendrasilCerrojo, UnEnvoltorioMatadoSeLlevaSuOrdenYNadieCompilaAlLado) {
     const auto pids = carpeta / "pids";
     const auto listo = carpeta / "listo";
     int codigo = 0;
-    std::thread primera([&] {
-        try {
-            codigo =
-                plataforma::ejecutar({VENDRASIL_CERROJO, "--quien", "primera", "--", "sh", "-c",
-                                      "sleep 300 & echo $! $$ > \"$1\"; : > \"$2\"; wait", "sh",
-                                      pids.string(), listo.string()},
-                                     {.limite = 60s})
-                    .codigo;
-        } catch (const std::exception& fallo) {
-            ADD_FAILURE() << fallo.what();
-        }
-    });
-    for (int i = 0; i < 2000 && !fs::exists(listo); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    const auto titular = vendrasil_comun::cerrojo::detalle::quien(lock_por_omision(),
-                                                                  std::chrono::system_clock::now());
+    std::thread primera = en_marcha(
+        {VENDRASIL_CERROJO, "--quien", "primera", "--", "sh", "-c",
+         "sleep 300 & echo $! $$ > \"$1\"; : > \"$2\"; wait", "sh", pids.string(), listo.string()},
+        60s, codigo, listo);
+    const auto titular = titular_del_cerrojo();
     ASSERT_EQ(titular.nombre, "primera");
     ::kill(static_cast<pid_t>(titular.pid), SIGKILL);
     primera.join();
