@@ -104,6 +104,10 @@ TEST(Etiqueta, MideComoUnaDeQtTrasCadaCambio) {
             antes.push_back(recuerda->heightForWidth(ancho));
             ASSERT_EQ(antes.back(), de_qt.heightForWidth(ancho)) << cambio;
         }
+        // Only this label's sizes are asked before the change: QLabel keeps its own through some
+        // changes (a minimum height), which would compare a stale size with a fresh one.
+        ASSERT_FALSE(recuerda->sizeHint().isEmpty());
+        ASSERT_FALSE(recuerda->minimumSizeHint().isEmpty());
         aplicar(*recuerda);
         aplicar(de_qt);
         std::vector<int> despues;
@@ -111,7 +115,65 @@ TEST(Etiqueta, MideComoUnaDeQtTrasCadaCambio) {
             despues.push_back(recuerda->heightForWidth(ancho));
             EXPECT_EQ(despues.back(), de_qt.heightForWidth(ancho)) << cambio << " a " << ancho;
         }
+        EXPECT_EQ(recuerda->sizeHint(), de_qt.sizeHint()) << cambio;
+        EXPECT_EQ(recuerda->minimumSizeHint(), de_qt.minimumSizeHint()) << cambio;
         EXPECT_NE(antes, despues) << cambio << ": el cambio no movió ninguna altura";
+    }
+}
+
+// Whatever the text and the label's set-up, the label's three measures are QLabel's own: those it
+// reckons from the text shaped once, and those it leaves to QLabel.
+TEST(Etiqueta, MideComoUnaDeQtEnCadaForma) {
+    struct Caso {
+        const char* forma;
+        QString texto;
+        std::function<void(QLabel&)> preparar;
+    };
+    const QString larga = QStringLiteral(
+        "Arma el expediente de mensura para dividir un inmueble en condominio, según la norma.");
+    const auto nada = [](QLabel&) {};
+    const std::vector<Caso> casos = {
+        {"larga", larga, nada},
+        {"corta", QStringLiteral("Sin conexión"), nada},
+        {"de dos líneas", larga.left(120), nada},
+        {"palabra sin pausa", QStringLiteral("Coordenadasdelvérticedelapoligonal 12"), nada},
+        {"centrada", larga, [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+        {"a la derecha", larga, [](QLabel& l) { l.setAlignment(Qt::AlignRight); }},
+        {"abajo", larga, [](QLabel& l) { l.setAlignment(Qt::AlignLeft | Qt::AlignBottom); }},
+        {"arriba con sangría", larga,
+         [](QLabel& l) {
+             l.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+             l.setIndent(12);
+         }},
+        {"con marco y sin sangría", larga,
+         [](QLabel& l) {
+             l.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+             l.setMargin(3);
+         }},
+        {"ancho máximo", larga, [](QLabel& l) { l.setMaximumWidth(150); }},
+        {"ancho mínimo", larga, [](QLabel& l) { l.setMinimumWidth(300); }},
+        {"seleccionable", larga,
+         [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"con saltos", QStringLiteral("Primera línea\nsegunda línea, algo más larga"), nada},
+        {"rica", QStringLiteral("<b>Negrita</b> y el resto"), nada},
+        {"vacía", QString(), nada},
+        {"hoja", larga,
+         [](QLabel& l) {
+             l.setStyleSheet(QStringLiteral("padding: 4px 9px; border: 2px solid; font: 15pt;"));
+         }},
+    };
+    for (const auto& [forma, texto, preparar] : casos) {
+        const std::unique_ptr<QLabel> recuerda(widgets::etiqueta(texto, QStringLiteral("ayuda")));
+        QLabel de_qt(texto);
+        de_qt.setWordWrap(true);
+        preparar(*recuerda);
+        preparar(de_qt);
+        EXPECT_EQ(recuerda->sizeHint(), de_qt.sizeHint()) << forma;
+        EXPECT_EQ(recuerda->minimumSizeHint(), de_qt.minimumSizeHint()) << forma;
+        for (int ancho = 0; ancho <= 700; ancho += 11) {
+            EXPECT_EQ(recuerda->heightForWidth(ancho), de_qt.heightForWidth(ancho))
+                << forma << " a " << ancho;
+        }
     }
 }
 
