@@ -513,6 +513,11 @@ Encaje encaje_en(const std::optional<QRect>& disponible, QSize deseado, QSize mi
     return {.minimo = minimo_posible, .tamano = tamano, .posicion = posicion};
 }
 
+QSize a_la_letra(QSize tamano, double factor) {
+    return {static_cast<int>(std::lround(tamano.width() * factor)),
+            static_cast<int>(std::lround(tamano.height() * factor))};
+}
+
 Ensanche ensanche_en(const QRect& disponible, const QRect& marco, int ancho_actual, int pedido) {
     const int bordes = std::max(0, marco.width() - ancho_actual);
     const int ancho = std::max(ancho_actual, std::min(pedido, disponible.width() - bordes));
@@ -560,7 +565,10 @@ QIcon icono_de_archivo(const std::filesystem::path& ruta) {
 }  // namespace detalle
 
 Ventana::Ventana(const QString& modulo, const QString& version, const MedidasVentana& medidas)
-    : QMainWindow(nullptr), centro_(new QWidget(this)), cuerpo_(new QVBoxLayout(centro_)) {
+    : QMainWindow(nullptr),
+      centro_(new QWidget(this)),
+      cuerpo_(new QVBoxLayout(centro_)),
+      tamano_base_(medidas.ancho, medidas.alto) {
     setWindowTitle(manual::titulo_ventana(modulo, version));
     // The application's icon, when dressed with it, is the same file already read.
     if (!QApplication::windowIcon().isNull()) {
@@ -571,8 +579,20 @@ Ventana::Ventana(const QString& modulo, const QString& version, const MedidasVen
     cuerpo_->setContentsMargins(0, 0, 0, 0);
     cuerpo_->setSpacing(0);
     setCentralWidget(centro_);
-    detalle::encajar(this, {medidas.ancho, medidas.alto}, medidas.minimo);
+    // Larger letters need as much more room; the available area still bounds the window.
+    detalle::encajar(this, detalle::a_la_letra(tamano_base_, escala::factor()), medidas.minimo);
     minimo_propio_ = minimumWidth();
+}
+
+void Ventana::reestilar() {
+    const QSize crecido = size().expandedTo(detalle::a_la_letra(tamano_base_, escala::factor()));
+    if (crecido != size()) {
+        resize(crecido);
+        // Inside the area at once: a dialog centred on the window may open before the widgets
+        // have all been dressed, and the fit that follows them.
+        caber();
+    }
+    caber_en_cuanto_pueda();
 }
 
 void Ventana::ensanchar_hasta(int ancho) {
@@ -607,18 +627,26 @@ bool Ventana::event(QEvent* evento) {
         pedir = bordes != bordes_conocidos_;
         bordes_conocidos_ = bordes;
     }
-    if (pedir && !caber_pendiente_) {
-        // After the event has run its course: the window manager's own placement comes first.
-        caber_pendiente_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                caber_pendiente_ = false;
-                caber();
-            },
-            Qt::QueuedConnection);
+    if (pedir) {
+        caber_en_cuanto_pueda();
     }
     return atendido;
+}
+
+void Ventana::caber_en_cuanto_pueda() {
+    if (caber_pendiente_) {
+        return;
+    }
+    // After the current event has run its course: the window manager's own placement, or every
+    // other widget dressed at a new letter size, comes first.
+    caber_pendiente_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            caber_pendiente_ = false;
+            caber();
+        },
+        Qt::QueuedConnection);
 }
 
 void Ventana::caber() {

@@ -84,6 +84,11 @@ class Ventana : public QMainWindow {
     // becomes the window's minimum, so a window manager keeps it. Never narrows the window.
     void ensanchar_hasta(int ancho);
 
+    // Called when the letter size changes while the application runs: the window grows to the
+    // size it would open with at the new letter size, never shrinks, and is fitted again inside
+    // its screen's available area.
+    Q_INVOKABLE void reestilar();
+
   protected:
     // Once shown, and whenever a window manager adds or changes its frame, the window is fitted
     // again: as wide as its content needs and, frame included, inside the available area.
@@ -91,9 +96,12 @@ class Ventana : public QMainWindow {
 
   private:
     void caber();
+    void caber_en_cuanto_pueda();
 
     QWidget* centro_;
     QVBoxLayout* cuerpo_;
+    // The size the window was made for at the smallest letter size.
+    QSize tamano_base_;
     QSize bordes_conocidos_;
     bool caber_pendiente_ = false;
     // The minimum width the window was made with, clipped to its screen.
@@ -153,6 +161,9 @@ bool instalar_catalogo(QApplication& app, const QString& carpeta);
 
 // Where a top-level window goes: the minimum it may ask for, its size and its position. Without
 // a screen the window keeps the wanted sizes and no position.
+// A window's size at the smallest letter size, enlarged as its letters are by `factor`.
+[[nodiscard]] QSize a_la_letra(QSize tamano, double factor);
+
 struct Encaje {
     QSize minimo;
     QSize tamano;

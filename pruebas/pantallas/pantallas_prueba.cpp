@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -190,6 +192,19 @@ Publicada de(const std::string& clave, const std::string& version) {
             .novedades = ""};
 }
 
+// The window at a letter size: everything fits, and larger letters have taken a taller window, as
+// far as the screen allows (at 740 pixels the card column of a large screen showed less than one
+// card at the largest size).
+void comprobar_ventana(QWidget* ventana, double factor) {
+    for (const auto& falta : faltas_de(ventana)) {
+        ADD_FAILURE() << "ventana a " << de_factor(factor) << ": " << falta;
+    }
+    const int bordes = ventana->frameGeometry().height() - ventana->height();
+    const int cabe = ventana->screen()->availableGeometry().height() - bordes;
+    EXPECT_GE(ventana->height(), std::min(static_cast<int>(std::lround(740 * factor)), cabe))
+        << "ventana a " << de_factor(factor) << ": " << medidas(ventana->frameGeometry());
+}
+
 class EnPantalla : public testing::TestWithParam<double> {
   protected:
     EnPantalla() {
@@ -218,9 +233,7 @@ TEST_P(EnPantalla, TodoCabeSinAplastarNiPisar) {
     ASSERT_TRUE(ventana._boton_todas->isVisibleTo(&ventana));
     ASSERT_TRUE(ventana._boton_hub->isVisibleTo(&ventana));
     asentar(&ventana);
-    for (const auto& falta : faltas_de(&ventana)) {
-        ADD_FAILURE() << "ventana a " << factor << ": " << falta;
-    }
+    comprobar_ventana(&ventana, GetParam());
     fotografiar("ventana-" + factor);
 
     Configuracion dialogo(&ventana, {.llavero = &llavero_});
@@ -234,6 +247,19 @@ TEST_P(EnPantalla, TodoCabeSinAplastarNiPisar) {
         }
         fotografiar("ajustes-" + factor + "-" + std::to_string(i));
     }
+}
+
+// The same window opened at the smallest letters, then changed to this size while it is open, as
+// the settings dialog does.
+TEST_P(EnPantalla, CambiarLaLetraConLaVentanaAbiertaLaDejaCaber) {
+    VentanaHub ventana;
+    ventana.show();
+    ventana.recordar_publicadas({de("brelo", "2.1.0"), de("quima", "2.1.0"), de("hub", "99.0")});
+    asentar(&ventana);
+    const pruebas::LetraTemporal letra(GetParam());
+    asentar(&ventana);
+    comprobar_ventana(&ventana, GetParam());
+    fotografiar("ventana-en-vivo-" + de_factor(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaTamanoDeLetra, EnPantalla, testing::ValuesIn(FACTORES),

@@ -309,6 +309,42 @@ TEST_F(Tema, LaVentanaSeEncajaEnSuPantalla) {
     EXPECT_EQ(ventana.pos(), encaje.posicion);
 }
 
+// Larger letters open a larger window, as much larger as the letters, and never beyond the
+// available area.
+TEST_F(Tema, LaVentanaAbreMayorConLetraMayor) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(area.width(), 760);
+    struct Caso {
+        double factor;
+        QSize esperado;
+    };
+    for (const auto& [factor, esperado] : std::vector<Caso>{
+             {1.0, {300, 220}}, {1.6, {480, 352}}, {2.5, QSize(750, 550).boundedTo(area.size())}}) {
+        escala::fijar_factor(factor);
+        const tema::Ventana ventana(QStringLiteral("Catálogo"), QStringLiteral("1.0"),
+                                    {.ancho = 300, .alto = 220, .minimo = {200, 150}});
+        EXPECT_EQ(ventana.size(), esperado) << factor;
+        EXPECT_GE(ventana.x(), area.x()) << factor;
+        EXPECT_LE(ventana.geometry().right(), area.right()) << factor;
+    }
+}
+
+// A window already open grows as its letters grow while the application runs, and keeps its size
+// when they shrink again.
+TEST_F(Tema, UnaVentanaAbiertaCreceConLaLetraYNoMengua) {
+    escala::fijar_factor(1.0);
+    tema::Ventana ventana(QStringLiteral("Catálogo"), QStringLiteral("1.0"),
+                          {.ancho = 300, .alto = 220, .minimo = {200, 150}});
+    ventana.show();
+    QApplication::processEvents();
+    tema::reaplicar(aplicacion(), 1.6);
+    QApplication::processEvents();
+    EXPECT_EQ(ventana.size(), QSize(480, 352));
+    tema::reaplicar(aplicacion(), 1.0);
+    QApplication::processEvents();
+    EXPECT_EQ(ventana.size(), QSize(480, 352));
+}
+
 // Widening keeps the frame inside the available area: to the right while there is room, then
 // moving left, and no wider than the area; a window never narrows and stays where it fits.
 TEST(Ensanche, CreceHaciaLaDerechaYSeCorreSoloLoQueHaceFalta) {
