@@ -477,6 +477,16 @@ double reaplicar(QApplication& app, const QVariant& factor) {
     }
     return en_vigor;
 }
+void agrandar_con_la_letra(QDialog& dialogo) {
+    dialogo.ensurePolished();
+    QSize pedido = detalle::a_la_letra(dialogo.sizeHint(), escala::factor());
+    // Room is left for the frame, which the window manager adds only once it is shown.
+    if (const auto disponible = detalle::area_disponible(&dialogo)) {
+        pedido = pedido.boundedTo(disponible->size() * 9 / 10);
+    }
+    dialogo.resize(pedido.expandedTo(dialogo.size()));
+}
+
 namespace detalle {
 
 bool instalar_catalogo(QApplication& app, const QString& carpeta) {

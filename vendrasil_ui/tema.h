@@ -60,6 +60,11 @@ void aplicar(QApplication& app, const QVariant& factor = QVariant());
 // Returns the factor left in force.
 double reaplicar(QApplication& app, const QVariant& factor);
 
+// A dialog of Qt's own making (its file dialog where the system offers none) asks for a size made
+// for small letters: this gives it as much more room as the letters in force have, within its
+// screen. A dialog the system draws itself is not affected.
+void agrandar_con_la_letra(QDialog& dialogo);
+
 struct MedidasVentana {
     int ancho = 1180;
     int alto = 800;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <exception>
 
 #include "hub/nucleo/avisos.h"
@@ -20,6 +21,7 @@
 #include "hub/ui/ventana.h"
 #include "vendrasil_comun/errores.h"
 #include "vendrasil_marca/manual.h"
+#include "vendrasil_ui/tema.h"
 
 namespace hub::ui::ventana {
 namespace {
@@ -55,6 +57,28 @@ std::string con_su_causa(const std::exception& error) {
     return linea;
 }
 
+// The question about a file keeps its buttons on the screen whatever the file is called: the
+// text wraps between words, and a name wider than most of the screen keeps its start and end.
+void preguntar_por(QInputDialog& pregunta, const QString& archivo) {
+    const auto texto = [](const QString& nombre) {
+        return QStringLiteral("¿Qué herramienta es «") + nombre + QStringLiteral("»?");
+    };
+    pregunta.setLabelText(texto(archivo));
+    auto* rotulo = pregunta.findChild<QLabel*>();
+    const QScreen* pantalla = pregunta.screen();
+    if (rotulo == nullptr || pantalla == nullptr) {
+        return;
+    }
+    rotulo->setWordWrap(true);
+    rotulo->ensurePolished();
+    const int cabe = pantalla->availableGeometry().width() * 4 / 5;
+    const QString recortado = rotulo->fontMetrics().elidedText(archivo, Qt::ElideMiddle, cabe);
+    if (recortado != archivo) {
+        pregunta.setLabelText(texto(recortado));
+        rotulo->setToolTip(archivo);
+    }
+}
+
 // A file name that names no tool gets no tool chosen for it: the list starts empty and "Aceptar"
 // (and so Enter) does nothing until the user picks one.
 void sin_eleccion(QInputDialog& pregunta, QComboBox& lista) {
@@ -81,12 +105,14 @@ void advertir(QWidget* padre, const QString& texto) {
 }  // namespace
 
 void VentanaHub::_instalar_desde_archivo(const std::optional<std::string>& clave) {
-    const QString ruta =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Instalador de Vendrasil"), QString(),
-                                     QStringLiteral("Instalador (*.exe);;Todos los archivos (*)"));
-    if (ruta.isEmpty()) {
+    QFileDialog dialogo(this, QStringLiteral("Instalador de Vendrasil"), QString(),
+                        QStringLiteral("Instalador (*.exe);;Todos los archivos (*)"));
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    vendrasil_ui::tema::agrandar_con_la_letra(dialogo);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) {
         return;
     }
+    const QString ruta = dialogo.selectedFiles().constFirst();
     const std::optional<std::string> elegida = clave ? clave : _preguntar_cual(ruta);
     if (elegida) {
         instalar_archivo(*elegida, ruta);
@@ -98,7 +124,7 @@ std::optional<std::string> VentanaHub::_preguntar_cual(const QString& ruta) {
     const QStringList lista = desde_archivo::nombres();
     QInputDialog pregunta(this);
     pregunta.setWindowTitle(titulo());
-    pregunta.setLabelText(QStringLiteral("¿Qué herramienta es «") + archivo + QStringLiteral("»?"));
+    preguntar_por(pregunta, archivo);
     pregunta.setComboBoxItems(lista);
     pregunta.setComboBoxEditable(false);
     en_texto_plano(&pregunta);

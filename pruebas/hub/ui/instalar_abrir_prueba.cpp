@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "pruebas/apoyo/apoyo.h"
 #include "pruebas/apoyo/conductor.h"
 #include "pruebas/hub/ui/apoyo_ventana.h"
+#include "pruebas/vendrasil_ui/apoyo_widgets.h"
 
 namespace {
 
@@ -194,6 +196,58 @@ TEST_F(InstalarYAbrir, DesdeLaBandaSePreguntaConLaHerramientaAdivinada) {
         });
         EXPECT_EQ(ventana_->_preguntar_cual(QString::fromStdString(archivo.string())), caso.clave);
     }
+}
+
+// Qt's own file dialog opens as much larger as the letters, within the screen: at the largest
+// letters it kept the size it asks for at the smallest, and cut its names and columns short.
+TEST_F(InstalarYAbrir, ElDialogoDeArchivosCreceConLaLetra) {
+    const auto tamano_a = [&](double factor) {
+        QRect visto;
+        QRect area;
+        const pruebas::Conductor conductor([&](QWidget* modal) {
+            // The off-screen platform's frame is a pair of pixels Qt's placement does not see.
+            visto = modal->geometry();
+            area = modal->screen()->availableGeometry();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        const pruebas::LetraTemporal letra(factor);
+        ventana_->_instalar_desde_archivo("quima");
+        EXPECT_TRUE(area.contains(visto)) << factor;
+        return std::pair(visto.size(), area.size());
+    };
+    const auto [pequeno, area] = tamano_a(1.0);
+    const auto [grande, misma_area] = tamano_a(2.5);
+    EXPECT_GE(grande.width(), std::min(pequeno.width() * 2, area.width() * 9 / 10));
+    EXPECT_GE(grande.height(), std::min(pequeno.height() * 2, area.height() * 9 / 10));
+}
+
+// However long the file's name, the question and its buttons stay on the screen, at the largest
+// letters too: the name keeps its start and its end, and the whole of it is in the tooltip.
+TEST_F(InstalarYAbrir, UnNombreDeArchivoMuyLargoNoSacaLaPreguntaDeLaPantalla) {
+    const pruebas::LetraTemporal letra(2.5);
+    const QString nombre =
+        QStringLiteral("Quima_") + QString(300, QLatin1Char('x')) + QStringLiteral("_fin.exe");
+    bool preguntada = false;
+    const pruebas::Conductor conductor([&](QWidget* modal) {
+        auto* pregunta = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(pregunta, nullptr);
+        preguntada = true;
+        const QRect area = pregunta->screen()->availableGeometry();
+        EXPECT_LE(pregunta->frameGeometry().width(), area.width());
+        auto* botones = pregunta->findChild<QDialogButtonBox*>();
+        ASSERT_NE(botones, nullptr);
+        for (auto* boton : botones->buttons()) {
+            const QRect donde(boton->mapToGlobal(QPoint(0, 0)), boton->size());
+            EXPECT_TRUE(area.contains(donde)) << boton->text().toStdString();
+        }
+        EXPECT_TRUE(pregunta->labelText().startsWith("¿Qué herramienta es «Quima_xxx"));
+        EXPECT_TRUE(pregunta->labelText().endsWith("xxx_fin.exe»?"));
+        EXPECT_TRUE(pregunta->labelText().contains(QChar(0x2026)));
+        EXPECT_EQ(pregunta->findChild<QLabel*>()->toolTip(), nombre);
+        pregunta->reject();
+    });
+    EXPECT_EQ(ventana_->_preguntar_cual(QStringLiteral("/descargas/") + nombre), std::nullopt);
+    EXPECT_TRUE(preguntada);
 }
 
 TEST_F(InstalarYAbrir, SinClaveSeEligeElArchivoYLuegoLaHerramienta) {
