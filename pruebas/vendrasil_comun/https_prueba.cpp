@@ -424,12 +424,15 @@ TEST_F(Https, CadaClaseDeFalloDaSuRazonEnEspanolYLasPalabrasDelClienteAparte) {
         std::string url;
         double espera;
         std::string razon;
+        // A silent server may meet the transfer's own clock before the client's, and then the
+        // client has said nothing.
+        bool habla_el_cliente = true;
     };
     const std::vector<Caso> casos{
         {"https://127.0.0.1:" + std::to_string(cerrado) + "/", ESPERA_HOLGADA,
          "el servidor no acepta la conexión"},
         {"https://127.0.0.1:" + std::to_string(mudo.puerto()) + "/", ESPERA_CORTA,
-         "no respondió en 0.5 s"},
+         "no respondió en 0.5 s", false},
         {red_.url("/manifiesto", Certificado::ca_ajena), ESPERA_HOLGADA,
          "el certificado del servidor no es de confianza"},
         {red_.url("/manifiesto", Certificado::otro_nombre), ESPERA_HOLGADA,
@@ -454,7 +457,7 @@ TEST_F(Https, CadaClaseDeFalloDaSuRazonEnEspanolYLasPalabrasDelClienteAparte) {
                  {"Failed", "Couldn't", "SSL", "certificate problem", "Out of memory", "error"}) {
                 EXPECT_EQ(mensaje.find(ingles), std::string::npos) << mensaje;
             }
-            if (dynamic_cast<const https::ErrorHttp*>(&error) == nullptr) {
+            if (caso.habla_el_cliente && dynamic_cast<const https::ErrorHttp*>(&error) == nullptr) {
                 const auto cliente = palabras_del_cliente(error);
                 EXPECT_FALSE(cliente.empty()) << mensaje;
                 EXPECT_NE(https::con_causas(error).find(cliente), std::string::npos);
