@@ -477,6 +477,7 @@ double reaplicar(QApplication& app, const QVariant& factor) {
     }
     return en_vigor;
 }
+
 void agrandar_con_la_letra(QDialog& dialogo) {
     dialogo.ensurePolished();
     QSize pedido = detalle::a_la_letra(dialogo.sizeHint(), escala::factor());
