@@ -480,7 +480,7 @@ double reaplicar(QApplication& app, const QVariant& factor) {
 
 void agrandar_con_la_letra(QDialog& dialogo) {
     dialogo.ensurePolished();
-    QSize pedido = detalle::a_la_letra(dialogo.sizeHint(), escala::factor());
+    QSize pedido = detalle::a_la_letra(dialogo.sizeHint());
     // Room is left for the frame, which the window manager adds only once it is shown.
     if (const auto disponible = detalle::area_disponible(&dialogo)) {
         pedido = pedido.boundedTo(disponible->size() * 9 / 10);
@@ -524,9 +524,8 @@ Encaje encaje_en(const std::optional<QRect>& disponible, QSize deseado, QSize mi
     return {.minimo = minimo_posible, .tamano = tamano, .posicion = posicion};
 }
 
-QSize a_la_letra(QSize tamano, double factor) {
-    return {static_cast<int>(std::lround(tamano.width() * factor)),
-            static_cast<int>(std::lround(tamano.height() * factor))};
+QSize a_la_letra(QSize tamano) {
+    return {escala::escalar(tamano.width()), escala::escalar(tamano.height())};
 }
 
 Ensanche ensanche_en(const QRect& disponible, const QRect& marco, int ancho_actual, int pedido) {
@@ -591,12 +590,12 @@ Ventana::Ventana(const QString& modulo, const QString& version, const MedidasVen
     cuerpo_->setSpacing(0);
     setCentralWidget(centro_);
     // Larger letters need as much more room; the available area still bounds the window.
-    detalle::encajar(this, detalle::a_la_letra(tamano_base_, escala::factor()), medidas.minimo);
+    detalle::encajar(this, detalle::a_la_letra(tamano_base_), medidas.minimo);
     minimo_propio_ = minimumWidth();
 }
 
 void Ventana::reestilar() {
-    const QSize crecido = size().expandedTo(detalle::a_la_letra(tamano_base_, escala::factor()));
+    const QSize crecido = size().expandedTo(detalle::a_la_letra(tamano_base_));
     if (crecido != size()) {
         resize(crecido);
         // Inside the area at once: a dialog centred on the window may open before the widgets

@@ -164,8 +164,8 @@ bool instalar_catalogo(QApplication& app, const QString& carpeta);
 // over an ascent: 0 when the ink stays inside.
 [[nodiscard]] int desborde(int tope_de_tinta, int ascenso);
 
-// A window's size at the smallest letter size, enlarged as its letters are by `factor`.
-[[nodiscard]] QSize a_la_letra(QSize tamano, double factor);
+// A window's size at the smallest letter size, enlarged as its letters are by the factor in force.
+[[nodiscard]] QSize a_la_letra(QSize tamano);
 
 // Where a top-level window goes: the minimum it may ask for, its size and its position. Without
 // a screen the window keeps the wanted sizes and no position.
